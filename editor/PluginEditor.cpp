@@ -62,7 +62,9 @@ TarnGloamAudioProcessorEditor::Panel::Panel (TarnGloamAudioProcessor& processorT
     makerLabel.setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (makerLabel);
 
-    // Each knob is captioned with its parameter's ID and bound to that parameter.
+    // Each knob is captioned with its parameter's ID and bound to that parameter. All captions come
+    // first, then all knobs, then their bindings, so the children lie title, maker, the four
+    // captions, the four knobs: the order an accessibility reader follows.
     const struct
     {
         tarngloam::Parameter parameter;
@@ -76,11 +78,11 @@ TarnGloamAudioProcessorEditor::Panel::Panel (TarnGloamAudioProcessor& processorT
         { tarngloam::Parameter::age, ageLabel, ageSlider, ageAttachment },
     };
     for (const auto& k : knobs)
-    {
         setupCaption (k.caption, tarngloam::infoOf (k.parameter).id);
+    for (const auto& k : knobs)
         setupKnob (k.knob);
+    for (const auto& k : knobs)
         k.attachment = attach (tarngloam::infoOf (k.parameter).id, k.knob);
-    }
 }
 
 TarnGloamAudioProcessorEditor::Panel::~Panel() = default;
@@ -95,6 +97,7 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 void TarnGloamAudioProcessorEditor::Panel::setupCaption (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, palette::captionText);
     label.setJustificationType (juce::Justification::centred);
     label.setBorderSize (juce::BorderSize<int> (0));
     addAndMakeVisible (label);
@@ -105,6 +108,11 @@ void TarnGloamAudioProcessorEditor::Panel::setupKnob (juce::Slider& slider)
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
     slider.setTextValueSuffix (" %");
+    // The value box is made now, copying these colours from the slider: the look and feel is not
+    // installed yet, so colours set only there would never reach the box.
+    slider.setColour (juce::Slider::textBoxTextColourId, palette::valueText);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, palette::valueBackground);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, palette::valueOutline);
     addAndMakeVisible (slider);
 }
 

@@ -14,6 +14,28 @@ QuarnwickLookAndFeel::QuarnwickLookAndFeel()
     setColour (juce::Slider::textBoxTextColourId, palette::valueText);
     setColour (juce::Slider::textBoxBackgroundColourId, palette::valueBackground);
     setColour (juce::Slider::textBoxOutlineColourId, palette::valueOutline);
+    setColour (juce::ToggleButton::textColourId, palette::captionText);
+}
+
+// A rounded outline, never filled, teal when ticked; a light cross only when ticked. Whether the
+// button is enabled, hovered or pressed does not change it.
+void QuarnwickLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& /*component*/, float x, float y, float w,
+                                        float h, bool ticked, bool /*isEnabled*/, bool /*shouldDrawButtonAsHighlighted*/,
+                                        bool /*shouldDrawButtonAsDown*/)
+{
+    const juce::Rectangle<float> box { x, y, w, h };
+
+    g.setColour (ticked ? palette::tickBoxTicked : palette::tickBoxUnticked);
+    g.drawRoundedRectangle (box.reduced (1.0f), 3.0f, 1.6f);
+
+    if (! ticked)
+        return;
+
+    // The cross's inset comes from the width on both axes.
+    const auto cross = box.reduced (0.3f * w);
+    g.setColour (palette::light);
+    g.drawLine (cross.getX(), cross.getY(), cross.getRight(), cross.getBottom(), 1.8f);
+    g.drawLine (cross.getX(), cross.getBottom(), cross.getRight(), cross.getY(), 1.8f);
 }
 
 juce::Font QuarnwickLookAndFeel::monospaced (float height, int style)

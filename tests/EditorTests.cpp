@@ -3,6 +3,8 @@
 
 #include "editor/PluginEditor.h"
 
+#include <array>
+
 using namespace testing_support;
 
 namespace
@@ -63,6 +65,15 @@ TEST (Editor, PanelLayoutAt480By482)
     EXPECT_EQ (panel.makerLabel.getText(), "VORLA");
     EXPECT_EQ (panel.bleedLabel.getText(), tarngloam::infoOf (Parameter::bleed).id);
     EXPECT_EQ (panel.ageLabel.getText(), tarngloam::infoOf (Parameter::age).id);
+
+    // The children lie title, maker, the four captions, then the four knobs.
+    const juce::Component* expectedOrder[] = { &panel.titleLabel,  &panel.makerLabel,  &panel.bleedLabel,
+                                               &panel.fuzzLabel,   &panel.grainLabel,  &panel.ageLabel,
+                                               &panel.bleedSlider, &panel.fuzzSlider,  &panel.grainSlider,
+                                               &panel.ageSlider };
+    ASSERT_EQ (panel.getNumChildComponents(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (panel.getChildComponent (i), expectedOrder[i]) << "child " << i;
 
     // Each knob's value box is the 96 x 28 box centred under its rotary area.
     auto* box = valueBoxOf (panel.fuzzSlider);
@@ -267,4 +278,122 @@ TEST (LookAndFeel, ValueArcAppearsOnlyAbovePosition0_001)
     }
     const auto full = colourAt (1.0f);
     EXPECT_LT (std::abs (full.getBrightness() - light.getBrightness()), 0.1f);
+}
+
+namespace
+{
+// A tick box drawn through the look and feel at four times its size, so that its 1.6-pixel
+// outline and 1.8-pixel cross cover whole pixels, on a fill the box must leave as it is.
+constexpr int tickBoxScale = 4;
+const juce::Colour tickBoxGround { 0xff102030 };
+
+juce::Image drawTickBox (QuarnwickLookAndFeel& lookAndFeel, bool ticked, bool enabled, bool highlighted, bool down)
+{
+    juce::Image image (juce::Image::ARGB, 50 * tickBoxScale, 50 * tickBoxScale, true);
+    juce::Graphics g (image);
+    g.fillAll (tickBoxGround);
+    g.addTransform (juce::AffineTransform::scale (static_cast<float> (tickBoxScale)));
+    juce::ToggleButton button;
+    lookAndFeel.drawTickBox (g, button, 5.0f, 5.0f, 40.0f, 40.0f, ticked, enabled, highlighted, down);
+    return image;
+}
+
+juce::Colour tickBoxPixel (const juce::Image& image, float x, float y)
+{
+    return image.getPixelAt (static_cast<int> (x * tickBoxScale), static_cast<int> (y * tickBoxScale));
+}
+
+bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+bool imageHolds (const juce::Image& image, juce::Colour colour, int tolerance)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) <= tolerance
+                && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+TEST (LookAndFeel, TickBoxIsARoundedOutlineWithACrossWhenTicked)
+{
+    QuarnwickLookAndFeel lookAndFeel;
+    const juce::Colour tickedOutline { 0xff5f8b86 }, untickedOutline { 0xff3c4a58 }, cross { 0xffe9e5d9 };
+
+    // The box (5, 5, 40, 40): its outline runs along x = 6 (1 in from the edge), its cross spans
+    // (17, 17) to (33, 33) (0.3 of the width in) and crosses at the centre (25, 25).
+    const struct
+    {
+        const char* place;
+        float x, y;
+        juce::Colour ticked, unticked;
+    } cases[] = {
+        { "left outline", 6.0f, 25.0f, tickedOutline, untickedOutline },
+        { "top outline", 25.0f, 6.0f, tickedOutline, untickedOutline },
+        { "right outline", 44.0f, 25.0f, tickedOutline, untickedOutline },
+        { "bottom outline", 25.0f, 44.0f, tickedOutline, untickedOutline },
+        { "cross centre", 25.0f, 25.0f, cross, tickBoxGround },
+        { "falling diagonal", 20.0f, 20.0f, cross, tickBoxGround },
+        { "rising diagonal", 20.0f, 30.0f, cross, tickBoxGround },
+        { "inside, off the cross", 10.0f, 25.0f, tickBoxGround, tickBoxGround },
+        { "inside, past the cross's end", 14.0f, 14.0f, tickBoxGround, tickBoxGround },
+        { "outside the box", 2.0f, 25.0f, tickBoxGround, tickBoxGround },
+    };
+
+    const auto ticked = drawTickBox (lookAndFeel, true, true, false, false);
+    const auto unticked = drawTickBox (lookAndFeel, false, true, false, false);
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (tickBoxPixel (ticked, c.x, c.y), c.ticked) << "ticked, " << c.place;
+        EXPECT_EQ (tickBoxPixel (unticked, c.x, c.y), c.unticked) << "not ticked, " << c.place;
+    }
+
+    // Disabled, highlighted or pressed, it looks the same.
+    for (const bool isTicked : { true, false })
+        for (const auto& flags : { std::array<bool, 3> { false, false, false }, std::array<bool, 3> { true, true, false },
+                                   std::array<bool, 3> { true, false, true }, std::array<bool, 3> { false, true, true } })
+            EXPECT_TRUE (sameImages (drawTickBox (lookAndFeel, isTicked, flags[0], flags[1], flags[2]),
+                                     isTicked ? ticked : unticked))
+                << "ticked " << isTicked << ", enabled " << flags[0] << ", highlighted " << flags[1] << ", down "
+                << flags[2];
+}
+
+TEST (LookAndFeel, AToggleButtonDrawsThroughItsTickBoxInThePalette)
+{
+    QuarnwickLookAndFeel lookAndFeel;
+    juce::ToggleButton toggle ("MONO");
+    toggle.setLookAndFeel (&lookAndFeel);
+    toggle.setSize (160, 40);
+
+    const auto drawn = [&] (bool ticked) {
+        toggle.setToggleState (ticked, juce::dontSendNotification);
+        juce::Image image (juce::Image::ARGB, 160 * 3, 40 * 3, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff1a222e));
+        g.addTransform (juce::AffineTransform::scale (3.0f));
+        toggle.paintEntireComponent (g, false);
+        return image;
+    };
+
+    const auto ticked = drawn (true), unticked = drawn (false);
+    const juce::Colour text { 0xffd8dde2 }, cross { 0xffe9e5d9 };
+    EXPECT_TRUE (imageHolds (ticked, text, 4)) << "its text in the caption colour";
+    EXPECT_TRUE (imageHolds (unticked, text, 4));
+    EXPECT_TRUE (imageHolds (ticked, juce::Colour (0xff5f8b86), 2)) << "teal outline when ticked";
+    EXPECT_TRUE (imageHolds (ticked, cross, 2)) << "the light cross when ticked";
+    EXPECT_TRUE (imageHolds (unticked, juce::Colour (0xff3c4a58), 2)) << "slate outline when not";
+    EXPECT_FALSE (imageHolds (unticked, juce::Colour (0xff5f8b86), 2));
+    toggle.setLookAndFeel (nullptr);
 }

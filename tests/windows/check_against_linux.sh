@@ -3,7 +3,8 @@
 #   - which maths library results differ (maths_probe on both);
 #   - tarngloam-render.exe against tarngloam-render on the same input and settings;
 #   - saved states: the Linux bundle's state restored in the Windows bundle, and the reverse;
-#   - the editor: opened in a window under Wine, its snapshot against the Linux one.
+#   - the editor: opened in a window under Wine, its snapshot against the Linux one and its pixels
+#     against the palette.
 # Usage: check_against_linux.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
 # Wine runs in the WINEPREFIX given, or in a temporary one.
 set -Eeuo pipefail
@@ -87,3 +88,5 @@ grep -q "^opened on the desktop: 480 x 482" "$scratch/snapshot.log" || { echo "F
 grep -q "editor-960x964.png" "$scratch/snapshot.log" || { echo "FAIL: the snapshots were not written"; exit 1; }
 [ "$status" -eq 0 ] || echo "note: the tool did not exit after closing its window (status $status), as above"
 python3 "$compare" snapshot "$scratch/snapshot-linux" "$scratch/snapshot-windows"
+echo -n "the editor drawn under Wine, against the palette: "
+python3 "$repo_root/tests/check_editor_pixels.py" "$scratch/snapshot-windows"
