@@ -7,10 +7,6 @@ using namespace tarngloam;
 
 namespace
 {
-    // Modulation depths at full setting, as milliseconds * 0.001 in single precision.
-    constexpr float lfoDepthSeconds[3] = { 6.0f * 0.001f, 0.35f * 0.001f, 0.18f * 0.001f };
-    constexpr float driftDepthSeconds = 2.5f * 0.001f;
-
     // The negative half-wave clips at three quarters of the positive knee.
     float asymmetricClip (float x, float threshold)
     {

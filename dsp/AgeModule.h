@@ -24,6 +24,14 @@ public:
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
 
+    // Modulation depths at full setting, as milliseconds * 0.001 in single precision: wow,
+    // flutter, its faster partner, and the random drift.
+    static constexpr float lfoDepthSeconds[3] = { 6.0f * 0.001f, 0.35f * 0.001f, 0.18f * 0.001f };
+    static constexpr float driftDepthSeconds = 2.5f * 0.001f;
+    // The furthest the read head moves behind its place at rest.
+    static constexpr double longestLookBackSeconds =
+        static_cast<double> (lfoDepthSeconds[0]) + lfoDepthSeconds[1] + lfoDepthSeconds[2] + driftDepthSeconds;
+
 private:
     static constexpr float lfoRates[2][3] = { { 0.19f, 4.9f, 7.3f }, { 0.23f, 5.7f, 8.1f } };
 

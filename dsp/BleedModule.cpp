@@ -11,7 +11,7 @@ void BleedModule::prepare (const ProcessSpec& setup)
     const float srf = static_cast<float> (sr);
 
     sampleRate = sr;
-    subPeriod = std::max (256, roundToNearest (sr * 0.11));
+    subPeriod = std::max (256, roundToNearest (sr * subPeriodSeconds));
     octavePeriod = std::max (256, roundToNearest (sr * 0.075));
 
     delayLength = nextPowerOfTwo (std::max (3 * subPeriod, static_cast<int> (sr * 0.08)));

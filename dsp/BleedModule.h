@@ -23,6 +23,11 @@ public:
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
 
+    // The sub voice's cycle: its heads read up to one cycle behind the input, further than the
+    // octave heads (75 ms and at most 35 % more) and the chorus taps (at most 30.4 ms) reach.
+    static constexpr double subPeriodSeconds = 0.11;
+    static constexpr double longestLookBackSeconds = subPeriodSeconds;
+
 private:
     void processChannels (float* const* channels, int numChannels, int numSamples);
     // Four fractional reads, lane i from channel channelOfLane[i] delays[i] samples back.

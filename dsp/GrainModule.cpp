@@ -9,7 +9,6 @@ namespace
 {
     // Voices 0 and 1 replay an octave up; 2 and 3 replay at pitch from a longer delay.
     constexpr float windowGains[4] = { 0.6f, 0.6f, 0.4f, 0.4f };
-    constexpr float offsetSpans[4] = { 0.35f, 0.35f, 1.6f, 1.6f };
     constexpr float initialPhases[4] = { 0.0f, 0.5f, 0.0f, 0.5f };
 } // namespace
 
@@ -24,7 +23,7 @@ void GrainModule::prepare (const ProcessSpec& setup)
     const float srf = static_cast<float> (sr);
 
     sampleRate = sr;
-    maxGrainLength = std::max (256, roundToNearest (0.32 * sr));
+    maxGrainLength = std::max (256, roundToNearest (longestGrainSeconds * sr));
     bufferSize = nextPowerOfTwo (3 * maxGrainLength);
     bufferMask = bufferSize - 1;
 

@@ -26,6 +26,13 @@ public:
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
 
+    // The longest grain, whatever the tempo, and how far behind the input its voices start, in
+    // grain lengths: the at-pitch voices read a grain plus up to 1.6 grains further back.
+    static constexpr double longestGrainSeconds = 0.32;
+    static constexpr float offsetSpans[4] = { 0.35f, 0.35f, 1.6f, 1.6f };
+    // The furthest back in its input the module's output reaches.
+    static constexpr double longestLookBackSeconds = longestGrainSeconds * (1.0 + offsetSpans[3]);
+
 private:
     // Grain lengths in fractions of a beat, from half a beat down to a sixteenth.
     static constexpr float grainFractions[7] = { 0.5f, 0.375f, 0.25f, 0.1875f, 0.125f, 0.08333f, 0.0625f };

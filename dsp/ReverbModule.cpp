@@ -40,7 +40,7 @@ void ReverbModule::prepare (const ProcessSpec& setup)
     designValid = false;
     setControls ({});
 
-    preDelayLength = std::max (1, roundToNearest (0.01 * sr));
+    preDelayLength = std::max (1, roundToNearest (preDelaySeconds * sr));
     preDelaySize = nextPowerOfTwo (preDelayLength + 8);
     preDelayMask = preDelaySize - 1;
     for (auto& line : preDelays)
@@ -49,7 +49,7 @@ void ReverbModule::prepare (const ProcessSpec& setup)
     // -60 dB after 0.6 s around each loop.
     for (int L = 0; L < numLines; ++L)
         lineGains[L] = std::pow (10.0f, -3.0f * static_cast<float> (loopAllpassLengths[L] + lineLengths[L])
-                                            / (0.6f * srf));
+                                            / (decaySeconds * srf));
 
     send.reset (static_cast<int> (std::floor (0.05 * sampleRate)));
     reset();

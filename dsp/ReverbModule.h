@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 // 16-line feedback delay network: 10 ms pre-delay, four allpass diffusers per channel, modulated
@@ -29,6 +30,19 @@ public:
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
 
+    // Around each loop the network loses 60 dB in this time.
+    static constexpr float decaySeconds = 0.6f;
+    static constexpr double preDelaySeconds = 0.01;
+    static constexpr double diffuserMilliseconds[2][numDiffuserStages] = { { 4.77, 3.6, 8.73, 6.31 },
+                                                                            { 5.11, 3.94, 9.36, 5.71 } };
+    // The input reaches the network after the pre-delay and the longer channel's diffusers.
+    static constexpr double longestLookBackSeconds = preDelaySeconds + 0.001 * [] {
+        double longest = 0.0;
+        for (const auto& channel : diffuserMilliseconds)
+            longest = std::max (longest, channel[0] + channel[1] + channel[2] + channel[3]);
+        return longest;
+    }();
+
 private:
     void setAmount (float value);
     void processChannels (float* const* channels, int numChannels, int numSamples);
@@ -48,8 +62,6 @@ private:
     static constexpr float lfoRates[numLines] = { 0.51f, 0.64f, 0.73f, 0.86f, 0.97f, 1.09f, 1.18f, 1.31f,
                                                   1.43f, 1.56f, 1.67f, 1.79f, 1.91f, 2.04f, 2.17f, 2.29f };
     static constexpr float injectionSigns[numLines] = { 1, 1, -1, 1, -1, 1, 1, -1, 1, -1, 1, 1, -1, 1, -1, 1 };
-    static constexpr double diffuserMilliseconds[2][numDiffuserStages] = { { 4.77, 3.6, 8.73, 6.31 },
-                                                                            { 5.11, 3.94, 9.36, 5.71 } };
     static constexpr float diffuserGains[numDiffuserStages] = { 0.75f, 0.75f, 0.625f, 0.625f };
 
     double sampleRate = 44100.0;

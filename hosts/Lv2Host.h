@@ -80,6 +80,9 @@ public:
 
     float latency() const { return latencyValue; }
 
+    // The lv2:enabled port: 0 asks the plug-in to bypass itself from the next block on.
+    void setEnabled (bool shouldBeEnabled) { enabled = shouldBeEnabled ? 1.0f : 0.0f; }
+
     // Parameter values the plug-in reported with patch:Set on its atom output, by parameter URI.
     const std::map<std::string, float>& reportedParameters() const { return reported; }
 

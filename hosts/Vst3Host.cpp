@@ -263,5 +263,16 @@ vst::ParamID Vst3Instance::parameterId (const char* title) const
     return vst::kNoParamId;
 }
 
+vst::ParamID Vst3Instance::bypassParameterId() const
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        vst::ParameterInfo info {};
+        if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & vst::ParameterInfo::kIsBypass) != 0)
+            return info.id;
+    }
+    return vst::kNoParamId;
+}
+
 double Vst3Instance::normalisedValue (vst::ParamID id) const { return controller->getParamNormalized (id); }
 } // namespace hosts

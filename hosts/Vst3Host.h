@@ -117,6 +117,8 @@ public:
     bool restoreState (const std::vector<char>& state);
 
     vst::ParamID parameterId (const char* title) const; // by the controller's parameter title
+    // The parameter the controller flags as the bypass switch (kIsBypass), or kNoParamId.
+    vst::ParamID bypassParameterId() const;
     double normalisedValue (vst::ParamID id) const;
 
     // Declared first, so that it outlives the plug-in's objects, which hold on to it until their

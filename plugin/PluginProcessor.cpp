@@ -5,6 +5,8 @@
 #include "plugin/Parameters.h"
 #include "plugin/ProcessingFrame.h"
 #include "plugin/SavedStateChecks.h"
+#include "plugin/SupportedSetup.h"
+#include "plugin/TailLength.h"
 
 #include "dsp/DspPrimitives.h"
 
@@ -44,13 +46,22 @@ const juce::String TarnGloamAudioProcessor::getName() const { return "TARNGLOAM"
 
 void TarnGloamAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const tarngloam::ProcessSpec setup { sampleRate, maximumExpectedSamplesPerBlock };
+    // The latency is reported whatever the rate, so a host keeps the track in time with the input
+    // passed through after a refused rate too.
+    setLatencySamples (latencySamples);
+    bypass.prepare (tarngloam::isSupportedSampleRate (sampleRate) ? sampleRate : 44100.0, latencySamples);
+
+    chainIsPrepared = tarngloam::isSupportedSampleRate (sampleRate);
+    if (! chainIsPrepared)
+        return;
+
+    // No module uses the block size; an unusable one from a host costs nothing.
+    const tarngloam::ProcessSpec setup { sampleRate, std::max (1, maximumExpectedSamplesPerBlock) };
     bleed.prepare (setup);
     fuzz.prepare (setup);
     grain.prepare (setup);
     age.prepare (setup);
     reverb.prepare (setup);
-    setLatencySamples (latencySamples);
 }
 
 void TarnGloamAudioProcessor::releaseResources() {}
@@ -71,37 +82,80 @@ void TarnGloamAudioProcessor::fillMissingOutputChannels (juce::AudioBuffer<float
 
 void TarnGloamAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& /*midi*/)
 {
+    processWithBypass (buffer, false);
+}
+
+void TarnGloamAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& /*midi*/)
+{
+    processWithBypass (buffer, true);
+}
+
+void TarnGloamAudioProcessor::processWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     const juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
     fillMissingOutputChannels (buffer, numSamples);
+    if (! bypass.isPrepared())
+        return; // before the first prepare: the input as it came
+
     const int numChannels = std::min (std::max (getTotalNumInputChannels(), getTotalNumOutputChannels()), 2);
     tarngloam::replaceUnusableSamples (buffer, numChannels);
 
-    const float bleedControl = tarngloam::controlFrom (bleedParam->load());
-    const float fuzzControl = tarngloam::controlFrom (fuzzParam->load());
-    const float grainControl = tarngloam::controlFrom (grainParam->load());
-    const float ageControl = tarngloam::controlFrom (ageParam->load());
+    bypass.setBypassed (bypassed);
+    const auto controls = readControls();
+    if (chainIsPrepared && bypass.isEffectAlone())
+    {
+        bypass.recordInput (buffer, numChannels);
+        runChain (buffer, numChannels, controls);
+        return;
+    }
 
-    // Every control is in place before the first module runs.
-    const double tempo = tarngloam::hostTempo (getPlayHead());
-    bleed.setControls ({ bleedControl });
-    fuzz.setControls ({ fuzzControl });
-    grain.setControls ({ grainControl, tarngloam::samplesPerBeat (tempo, getSampleRate()) });
-    age.setControls ({ ageControl });
-    reverb.setControls ({ tarngloam::reverbSendLevel (bleedControl), ageControl });
-
-    bleed.process (buffer, numChannels);
-    fuzz.process (buffer, numChannels);
-    grain.process (buffer, numChannels);
-    age.process (buffer, numChannels);
-    reverb.process (buffer, numChannels);
-
-    if (bleedControl > 0.0f || fuzzControl > 0.0f || grainControl > 0.0f || ageControl > 0.0f)
-        tarngloam::clipOutput (buffer, numChannels);
+    // Bypassed or fading, the effect keeps running underneath, so that it comes back seamlessly;
+    // after a prepare at a rate it cannot run at, only the delayed input plays. In pieces as long
+    // as the input's history holds.
+    for (int start = 0; start < numSamples; start += bypass.longestPiece())
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        std::min (bypass.longestPiece(), numSamples - start));
+        bypass.recordInput (piece, numChannels);
+        if (! chainIsPrepared)
+        {
+            bypass.playDelayedInput (piece, numChannels);
+            continue;
+        }
+        runChain (piece, numChannels, controls);
+        bypass.mixIntoOutput (piece, numChannels);
+    }
 }
 
-double TarnGloamAudioProcessor::getTailLengthSeconds() const { return static_cast<double> (0.6f); }
+TarnGloamAudioProcessor::BlockControls TarnGloamAudioProcessor::readControls() const
+{
+    return { tarngloam::controlFrom (bleedParam->load()), tarngloam::controlFrom (fuzzParam->load()),
+             tarngloam::controlFrom (grainParam->load()), tarngloam::controlFrom (ageParam->load()),
+             tarngloam::hostTempo (getPlayHead()) };
+}
+
+void TarnGloamAudioProcessor::runChain (juce::AudioBuffer<float>& block, int numChannels, const BlockControls& controls)
+{
+    // Every control is in place before the first module runs.
+    bleed.setControls ({ controls.bleed });
+    fuzz.setControls ({ controls.fuzz });
+    grain.setControls ({ controls.grain, tarngloam::samplesPerBeat (controls.tempo, getSampleRate()) });
+    age.setControls ({ controls.age });
+    reverb.setControls ({ tarngloam::reverbSendLevel (controls.bleed), controls.age });
+
+    bleed.process (block, numChannels);
+    fuzz.process (block, numChannels);
+    grain.process (block, numChannels);
+    age.process (block, numChannels);
+    reverb.process (block, numChannels);
+
+    if (controls.bleed > 0.0f || controls.fuzz > 0.0f || controls.grain > 0.0f || controls.age > 0.0f)
+        tarngloam::clipOutput (block, numChannels);
+}
+
+double TarnGloamAudioProcessor::getTailLengthSeconds() const { return tarngloam::tailSeconds; }
 bool TarnGloamAudioProcessor::acceptsMidi() const { return false; }
 bool TarnGloamAudioProcessor::producesMidi() const { return false; }
 

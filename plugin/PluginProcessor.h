@@ -6,6 +6,7 @@
 #include "dsp/GrainModule.h"
 #include "dsp/ReverbModule.h"
 
+#include "plugin/BypassCrossfade.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/Vst3BlockGuard.h"
 
@@ -25,6 +26,10 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using AudioProcessor::processBlock;
+    // The host's bypass (VST3's bypass parameter, LV2's enabled port): the input delayed by the
+    // latency, with a crossfade at each switch.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -71,7 +76,22 @@ private:
     AgeModule age;
     ReverbModule reverb;
 
+    // The four controls and the tempo, read once per host block.
+    struct BlockControls
+    {
+        float bleed, fuzz, grain, age;
+        double tempo;
+    };
+
+    void processWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed);
+    BlockControls readControls() const;
+    void runChain (juce::AudioBuffer<float>& block, int numChannels, const BlockControls& controls);
     void fillMissingOutputChannels (juce::AudioBuffer<float>& buffer, int numSamples);
+
+    // False after a prepare at a rate the chain is not built for: then the input passes delayed
+    // by the latency until a good prepare.
+    bool chainIsPrepared = false;
+    tarngloam::BypassCrossfade bypass;
 
     TarnGloamVst3Extensions vst3Extensions { *this };
 

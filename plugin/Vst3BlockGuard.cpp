@@ -1,5 +1,7 @@
 #include "plugin/Vst3BlockGuard.h"
 
+#include "plugin/SupportedSetup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -154,15 +156,26 @@ tresult PLUGIN_API Vst3BlockGuard::canProcessSampleSize (int32 symbolicSampleSiz
 }
 
 uint32 PLUGIN_API Vst3BlockGuard::getLatencySamples() { return wrapper->getLatencySamples(); }
-tresult PLUGIN_API Vst3BlockGuard::setupProcessing (Vst::ProcessSetup& setup) { return wrapper->setupProcessing (setup); }
+
+// A setup the plug-in cannot run is refused before the wrapper stores it: the wrapper keeps the
+// last one it accepted, and its buffers stay sized for that.
+tresult PLUGIN_API Vst3BlockGuard::setupProcessing (Vst::ProcessSetup& setup)
+{
+    if (! tarngloam::isSupportedSampleRate (setup.sampleRate) || setup.maxSamplesPerBlock < 1)
+        return kResultFalse;
+    return wrapper->setupProcessing (setup);
+}
+
 tresult PLUGIN_API Vst3BlockGuard::setProcessing (TBool state) { return wrapper->setProcessing (state); }
 uint32 PLUGIN_API Vst3BlockGuard::getTailSamples() { return wrapper->getTailSamples(); }
 
 tresult PLUGIN_API Vst3BlockGuard::process (Vst::ProcessData& data)
 {
     const auto preparedLength = static_cast<int32> (processor.getBlockSize());
-    if (data.numSamples <= preparedLength || preparedLength <= 0)
+    if (data.numSamples <= preparedLength)
         return wrapper->process (data);
+    if (preparedLength <= 0)
+        return kResultFalse; // no buffers to cut the block into
     return processInPieces (data, preparedLength);
 }
 

@@ -1,4 +1,5 @@
 #include "plugin/ParameterTable.h"
+#include "plugin/TailLength.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -77,7 +78,8 @@ TEST (HostedBundle, InstancePublishesParametersLatencyAndTail)
     EXPECT_EQ (instance->getName(), "TARNGLOAM");
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
-    EXPECT_NEAR (instance->getTailLengthSeconds(), 0.6, 1.0e-6);
+    // The VST3 interface carries the tail in whole samples.
+    EXPECT_NEAR (instance->getTailLengthSeconds(), tarngloam::tailSeconds, 0.5 / 44100.0);
     EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
 

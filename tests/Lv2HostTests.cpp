@@ -54,6 +54,39 @@ TEST_F (Lv2Host, AtZeroTheOutputIsTheInputDelayedBy52Samples)
     }
 }
 
+TEST_F (Lv2Host, DisabledItPlaysTheInputDelayedByItsLatency)
+{
+    // Every knob up, and bypassed through lv2:enabled from the first block on; the switch has
+    // settled long before the impulse.
+    auto instance = instantiate (256);
+    setAll (*instance, { 90.0f, 70.0f, 40.0f, 60.0f });
+    instance->setEnabled (false);
+
+    const int silent = 4096;
+    auto input = hosts::makeTestSignal (2, silent + 6000, rate, 7);
+    for (auto& channel : input.channels)
+    {
+        std::fill (channel.begin(), channel.begin() + silent, 0.0f);
+        channel[static_cast<size_t> (silent)] = 0.75f;
+    }
+    const auto output = instance->process (input, 256);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& in = input.channels[static_cast<size_t> (ch)];
+        const auto& out = output.channels[static_cast<size_t> (ch)];
+        EXPECT_EQ (out[static_cast<size_t> (silent + 52)], 0.75f) << "channel " << ch;
+        EXPECT_EQ (std::memcmp (out.data() + silent, in.data() + silent - 52, (in.size() - silent) * sizeof (float)), 0)
+            << "channel " << ch;
+    }
+
+    // Enabled again, it plays the effect once more.
+    instance->setEnabled (true);
+    const auto enabled = instance->process (input, 256);
+    EXPECT_NE (std::memcmp (enabled.channels[0].data() + silent, input.channels[0].data() + silent - 52,
+                            (input.channels[0].size() - silent) * sizeof (float)),
+               0);
+}
+
 TEST_F (Lv2Host, OutputMatchesTheRendererBitForBit)
 {
     const struct

@@ -9,7 +9,6 @@ TEST (Processor, FixedAnswersToTheHost)
 {
     TarnGloamAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "TARNGLOAM");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.6000000238418579);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());

@@ -1,16 +1,20 @@
 #include "plugin/FactoryPresets.h"
+#include "plugin/TailLength.h"
 #include "testbed/OfflineRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // Runs the built tarngloam-render on generated files, as a user would from the shell.
 namespace
 {
 const juce::File renderTool { TARNGLOAM_RENDER_TOOL };
 constexpr double rate = 44100.0;
-constexpr int tailSamples = 26461; // ceil (0.6000000238 s * 44100)
+// The default tail follows the plug-in's reported one.
+const int tailSamples = static_cast<int> (std::ceil (tarngloam::tailSeconds * rate));
 
 struct Run
 {

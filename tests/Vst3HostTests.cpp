@@ -7,6 +7,8 @@
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <cstring>
+#include <limits>
+#include <map>
 
 using namespace vst3_host_tests;
 
@@ -72,8 +74,11 @@ TEST_F (Vst3Host, BusArrangementsItAcceptsAndRefuses)
     }
 }
 
-TEST_F (Vst3Host, ProcessesAtEveryRateAndBlockSizeAndReportsItsLatency)
+TEST_F (Vst3Host, ProcessesAtEveryRateAndBlockSizeAndReportsItsLatencyAndTail)
 {
+    // The tail, 1.9451500 s, in whole samples at each rate: what a host waits for after the input.
+    const std::map<double, Steinberg::uint32> tailSamples { { 44100.0, 85781u }, { 48000.0, 93367u },
+                                                            { 96000.0, 186734u }, { 192000.0, 373469u } };
     for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         for (int block : { 1, 64, 512, 4096 })
@@ -83,6 +88,7 @@ TEST_F (Vst3Host, ProcessesAtEveryRateAndBlockSizeAndReportsItsLatency)
             ASSERT_TRUE (instance->setBuses (speakers::kStereo, speakers::kStereo));
             ASSERT_TRUE (instance->prepare (rate, block));
             EXPECT_EQ (instance->processor->getLatencySamples(), 52u);
+            EXPECT_EQ (instance->processor->getTailSamples(), tailSamples.at (rate));
             const auto output = instance->processAll (hosts::makeTestSignal (2, std::max (block * 3, 2000), rate, 5), block, nullptr);
             EXPECT_TRUE (allFinite (output));
             float peak = 0.0f;
@@ -246,6 +252,119 @@ TEST_F (Vst3Host, ComponentStateRestoresIntoAnotherInstance)
         EXPECT_NEAR (target->normalisedValue (target->parameterId (info.name)),
                      normalised (percents[tarngloam::indexOf (info.parameter)]), 1.0e-6)
             << info.id;
+}
+
+namespace
+{
+constexpr int reportedLatency = 52;
+
+// `silent` samples of silence, then an impulse of 0.75 and a test signal.
+hosts::Audio impulseAfterSilence (int numChannels, int silent, int numSamples, double rate)
+{
+    auto input = hosts::makeTestSignal (numChannels, numSamples, rate, 9);
+    for (auto& channel : input.channels)
+    {
+        std::fill (channel.begin(), channel.begin() + silent, 0.0f);
+        channel[static_cast<size_t> (silent)] = 0.75f;
+    }
+    return input;
+}
+} // namespace
+
+TEST_F (Vst3Host, BypassedItPlaysTheInputDelayedByItsLatencyOnEveryLayout)
+{
+    const struct
+    {
+        const char* name;
+        vst::SpeakerArrangement ins, outs;
+    } layouts[] = {
+        { "mono", speakers::kMono, speakers::kMono },
+        { "mono to stereo", speakers::kMono, speakers::kStereo },
+        { "stereo", speakers::kStereo, speakers::kStereo },
+    };
+
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        auto instance = instantiate();
+        ASSERT_TRUE (instance->setBuses (layout.ins, layout.outs));
+        ASSERT_TRUE (instance->prepare (48000.0, 256));
+        const auto bypass = instance->bypassParameterId();
+        ASSERT_NE (bypass, vst::kNoParamId) << "the host's bypass switch";
+
+        // Bypassed from the first block on, with every knob up; the switch has settled long
+        // before the impulse.
+        const int silent = 4096;
+        const auto input = impulseAfterSilence (layout.ins == speakers::kMono ? 1 : 2, silent, silent + 6000, 48000.0);
+        hosts::ParameterChanges changes;
+        addAll (*instance, changes, { 90.0f, 70.0f, 40.0f, 60.0f });
+        changes.add (bypass, 0, 1.0);
+        const auto output = instance->processAll (input, 256, &changes);
+
+        ASSERT_EQ (output.numChannels(), layout.outs == speakers::kMono ? 1 : 2);
+        for (int ch = 0; ch < output.numChannels(); ++ch)
+        {
+            const auto& in = input.channels[static_cast<size_t> (std::min (ch, input.numChannels() - 1))];
+            const auto& out = output.channels[static_cast<size_t> (ch)];
+            EXPECT_EQ (out[static_cast<size_t> (silent + reportedLatency)], 0.75f) << "channel " << ch;
+            int wrong = 0;
+            for (int i = silent; i < output.numSamples(); ++i)
+                wrong += std::memcmp (&out[static_cast<size_t> (i)], &in[static_cast<size_t> (i - reportedLatency)],
+                                      sizeof (float)) != 0;
+            EXPECT_EQ (wrong, 0) << "channel " << ch << ": samples that are not the input 52 samples earlier";
+        }
+    }
+}
+
+TEST_F (Vst3Host, RefusesSetupsItCannotRunAndPlaysNormallyAfterAGoodOne)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double rate;
+        int maxBlock;
+        bool accepted;
+    } cases[] = {
+        { 0.0, 256, false },     { -44100.0, 256, false }, { nan, 256, false },       { infinity, 256, false },
+        { 1.0e300, 256, false }, { 1.0e9, 256, false },    { 999.0, 256, false },     { 1536001.0, 256, false },
+        { 48000.0, 0, false },   { 48000.0, -5, false },   { 1234.5678, 256, true },  { 8000.0, 256, true },
+        { 768000.0, 256, true }, { 1234567.8, 256, true }, { 48000.0, 1, true },
+    };
+
+    const auto input = hosts::makeTestSignal (2, 4000, 48000.0, 4);
+    const auto playedBy = [&] (hosts::Vst3Instance& instance) {
+        hosts::ParameterChanges changes;
+        addAll (instance, changes, { 66.0f, 55.0f, 44.0f, 33.0f });
+        return instance.processAll (input, 256, &changes);
+    };
+    auto fresh = instantiate();
+    ASSERT_TRUE (fresh->setBuses (speakers::kStereo, speakers::kStereo));
+    ASSERT_TRUE (fresh->prepare (48000.0, 256));
+    const auto expected = playedBy (*fresh);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, at most " << c.maxBlock << " samples");
+        auto instance = instantiate();
+        ASSERT_TRUE (instance->setBuses (speakers::kStereo, speakers::kStereo));
+        vst::ProcessSetup setup { vst::kRealtime, vst::kSample32, c.maxBlock, c.rate };
+        EXPECT_EQ (instance->processor->setupProcessing (setup), c.accepted ? Steinberg::kResultOk : Steinberg::kResultFalse);
+
+        // Whatever it answered, the next good setup plays exactly as a fresh instance does.
+        ASSERT_TRUE (instance->prepare (48000.0, 256));
+        EXPECT_TRUE (hosts::sameBits (playedBy (*instance), expected));
+    }
+
+    // A host that goes on after a refusal: the plug-in runs on the setup it last accepted.
+    auto stubborn = instantiate();
+    ASSERT_TRUE (stubborn->setBuses (speakers::kStereo, speakers::kStereo));
+    vst::ProcessSetup zeroBlocks { vst::kRealtime, vst::kSample32, 0, 48000.0 };
+    EXPECT_EQ (stubborn->processor->setupProcessing (zeroBlocks), Steinberg::kResultFalse);
+    ASSERT_TRUE (stubborn->startWithoutSetup());
+    const auto output = playedBy (*stubborn);
+    EXPECT_TRUE (allFinite (output));
+    EXPECT_FALSE (hosts::sameBits (output, input));
 }
 
 TEST_F (Vst3Host, OutputMatchesTheRendererBitForBit)

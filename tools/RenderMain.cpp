@@ -2,6 +2,7 @@
 
 #include "plugin/FactoryPresets.h"
 #include "plugin/FiniteNumberParser.h"
+#include "plugin/TailLength.h"
 #include "testbed/OfflineRender.h"
 
 #include <juce_events/juce_events.h>
@@ -72,7 +73,8 @@ void printUsage()
                  "  --stereo        render a mono input to stereo (default: as many channels as the input)\n"
                  "  --no-trim       keep the 52-sample latency at the start (default: trimmed, so the output\n"
                  "                  lines up with the input)\n"
-                 "  --no-tail       stop where the input ends (default: 0.6 s of tail are added)\n"
+              << "  --no-tail       stop where the input ends (default: the plug-in's tail of "
+              << juce::String (tarngloam::tailSeconds, 2) << " s is added)\n"
                  "  --help          show this text and exit\n"
                  "  --version       show the version and exit\n";
 }

@@ -7,7 +7,8 @@
 
 // The built TARNGLOAM.lv2 in the lilv host, with the C library watched while the plug-in's run()
 // works: JUCE's LV2 wrapper and the plug-in on the audio thread, with every knob automated by
-// patch:Set messages and the state restored and the instance re-activated between blocks.
+// patch:Set messages, the plug-in bypassed and back through lv2:enabled, and the state restored and
+// the instance re-activated between blocks.
 using namespace lv2_host_tests;
 
 TEST_F (Lv2Host, RunAllocatesSleepsAndTouchesNoFileAndTakesOnlyTheFrameworksLocks)
@@ -24,11 +25,14 @@ TEST_F (Lv2Host, RunAllocatesSleepsAndTouchesNoFileAndTakesOnlyTheFrameworksLock
 
     const int blocks = 60;
     for (const bool automate : { false, true })
+    for (const bool toggleBypass : { false, true })
     {
         SCOPED_TRACE (automate ? "every knob automated" : "still knobs");
+        SCOPED_TRACE (toggleBypass ? "lv2:enabled switched every fifth block" : "enabled throughout");
         realtime::Counts counts;
         for (int block = 0; block < blocks; ++block)
         {
+            instance->setEnabled (! toggleBypass || (block / 5) % 2 == 0);
             if (automate)
                 for (const auto& info : tarngloam::parameterTable)
                     instance->setParameter (parameterUri (info.parameter),

@@ -123,11 +123,12 @@ struct PlantedMutex
 };
 
 // Runs `blocks` blocks of `processor` on an audio thread, with all four knobs automated in every
-// block when `automate` (on the audio thread, as a wrapper hands on the host's automation) and
-// `betweenBlocks` called on the message thread after each.
+// block when `automate` (on the audio thread, as a wrapper hands on the host's automation), the
+// host's bypass switched on and off every five blocks when `toggleBypass`, and `betweenBlocks`
+// called on the message thread after each.
 template <typename Processor>
 realtime::Counts runBlocks (Processor& processor, int numChannels, int blockSize, int blocks, bool automate = false,
-                            const std::function<void (int)>& betweenBlocks = {})
+                            const std::function<void (int)>& betweenBlocks = {}, bool toggleBypass = false)
 {
     juce::AudioBuffer<float> buffer (numChannels, blockSize);
     juce::MidiBuffer midi;
@@ -140,7 +141,10 @@ realtime::Counts runBlocks (Processor& processor, int numChannels, int blockSize
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample (ch, i, 0.5f * std::sin (0.01f * static_cast<float> (block * blockSize + i)));
-        processor.processBlock (buffer, midi);
+        if (toggleBypass && (block / 5) % 2 == 1)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
     });
     for (block = 0; block < blocks; ++block)
     {
@@ -168,7 +172,7 @@ TEST (RealtimeChecker, SeesAPlantedMallocAndAPlantedMutex)
     EXPECT_EQ (locks.mutexes[0], locking.fault.mutex.native_handle());
 }
 
-TEST (Realtime, ProcessBlockNeitherAllocatesNorLocksNorSleepsInAnyLayout)
+TEST (Realtime, ProcessBlockBypassedOrNotNeitherAllocatesNorLocksNorSleepsInAnyLayout)
 {
     const struct
     {
@@ -183,7 +187,9 @@ TEST (Realtime, ProcessBlockNeitherAllocatesNorLocksNorSleepsInAnyLayout)
         driver::FixedTempoPlayHead playHead (97.0);
         processor.setPlayHead (&playHead);
         for (const bool automate : { false, true })
-            expectRealTimeSafe (runBlocks (processor, c.outs, c.blockSize, 200, automate), 200, automate);
+            for (const bool toggleBypass : { false, true })
+                expectRealTimeSafe (runBlocks (processor, c.outs, c.blockSize, 200, automate, {}, toggleBypass), 200,
+                                    automate);
         // The automation did reach the processor: each knob holds the last block's value.
         for (const auto& info : parameterTable)
             EXPECT_NEAR (processor.rawValueOf (info.parameter).load(), automatedPercents (199)[indexOf (info.parameter)], 0.05f);
@@ -208,6 +214,6 @@ TEST (Realtime, StateRestoredAndRePreparedBetweenBlocksCostsTheAudioThreadNothin
             processor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
         if (block % 40 == 39)
             processor.prepareToPlay (block % 80 == 39 ? 96000.0 : 44100.0, 256);
-    });
+    }, true);
     expectRealTimeSafe (counts, 120, true);
 }

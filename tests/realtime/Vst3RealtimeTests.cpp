@@ -25,8 +25,9 @@ struct Case
 int numChannels (vst::SpeakerArrangement arrangement) { return arrangement == speakers::kMono ? 1 : 2; }
 
 // A host's audio thread for `blocks` blocks, every knob moved in every block (with a point at a
-// different offset) when `automate`, and `betweenBlocks` done on the message thread after each.
-realtime::Counts runBlocks (hosts::Vst3Instance& instance, const Case& c, int blocks, bool automate,
+// different offset) when `automate`, the host's bypass switched every fifth block when
+// `toggleBypass`, and `betweenBlocks` done on the message thread after each.
+realtime::Counts runBlocks (hosts::Vst3Instance& instance, const Case& c, int blocks, bool automate, bool toggleBypass,
                             const std::function<void (int)>& betweenBlocks)
 {
     const auto input = hosts::makeTestSignal (numChannels (c.ins), c.blockLength, 48000.0, 3);
@@ -47,6 +48,8 @@ realtime::Counts runBlocks (hosts::Vst3Instance& instance, const Case& c, int bl
             if (automate)
                 changes.add (instance.parameterId (info.name), (block * 37 + tarngloam::indexOf (info.parameter) * 101) % c.blockLength,
                          std::fmod (0.137 * block + 0.23 * tarngloam::indexOf (info.parameter), 1.0));
+        if (toggleBypass && block % 5 == 0)
+            changes.add (instance.bypassParameterId(), (block * 13) % c.blockLength, (block / 5) % 2 == 1 ? 1.0 : 0.0);
         {
             const realtime::AudioThreadScope scope (counts);
             instance.process (ins, outs, c.blockLength, &changes);
@@ -76,9 +79,11 @@ TEST_F (Vst3Host, AudioThreadAllocatesSleepsAndTouchesNoFileAndTakesOnlyTheFrame
 
         const int blocks = 60;
         for (const bool automate : { false, true })
+        for (const bool toggleBypass : { false, true })
         {
             SCOPED_TRACE (automate ? "every knob automated" : "still knobs");
-            const auto counts = runBlocks (*instance, c, blocks, automate, [&] (int block) {
+            SCOPED_TRACE (toggleBypass ? "bypass switched every fifth block" : "never bypassed");
+            const auto counts = runBlocks (*instance, c, blocks, automate, toggleBypass, [&] (int block) {
                 // The message thread: a project reload now and then, and once a new sample rate.
                 if (block % 7 == 3)
                     EXPECT_TRUE (instance->restoreState (saved));
@@ -96,11 +101,16 @@ TEST_F (Vst3Host, AudioThreadAllocatesSleepsAndTouchesNoFileAndTakesOnlyTheFrame
             EXPECT_EQ (counts.fileAccesses, 0u);
 
             // The callback lock once for each wrapper call (a block, or each announced-length piece
-            // of an oversized one), and two listener locks for each of the four knobs automated.
+            // of an oversized one), two listener locks for each of the four knobs automated, and
+            // the bypass switch's own listener lock each time the host's point changes its value
+            // (not when a project reload has already set it so).
             const int piecesPerBlock = (c.blockLength + c.announced - 1) / c.announced;
             const int parameterLocks = automate ? 2 * static_cast<int> (tarngloam::parameterTable.size()) : 0;
-            EXPECT_EQ (counts.locks, static_cast<std::size_t> (blocks * (piecesPerBlock + parameterLocks)));
-            EXPECT_EQ (counts.numMutexes, static_cast<std::size_t> (1 + parameterLocks));
+            const auto frameworkLocks = static_cast<std::size_t> (blocks * (piecesPerBlock + parameterLocks));
+            const auto bypassPoints = static_cast<std::size_t> (toggleBypass ? blocks / 5 : 0);
+            EXPECT_GE (counts.locks, frameworkLocks);
+            EXPECT_LE (counts.locks, frameworkLocks + bypassPoints);
+            EXPECT_EQ (counts.numMutexes, static_cast<std::size_t> (1 + parameterLocks + (toggleBypass ? 1 : 0)));
         }
     }
 }
