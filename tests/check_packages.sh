@@ -33,7 +33,7 @@ for path in usr/lib/vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so usr/l
 done
 [ "$(ls "$root"/usr/share/vst3/presets/Vorla/TARNGLOAM/*.vstpreset | wc -l)" -eq 10 ] || fail "expected 10 presets"
 python3 "$check_record" "$root/usr/share/doc/tarngloam/copyright" "$root/usr/share/doc/tarngloam/licenses" "$source_dir" \
-    || fail "the .deb's licence record is incomplete"
+    "$build_dir" || fail "the .deb's licence record is incomplete"
 # Shared objects are installed 0644, as Debian installs shared libraries.
 modes=$(dpkg-deb -c "$deb" | awk '$NF ~ /\.so$/ { print $1 }' | sort -u)
 [ "$modes" = "-rw-r--r--" ] || fail "the shared objects' modes are $modes, not -rw-r--r--"
@@ -46,7 +46,8 @@ TARNGLOAM_VST3_BUNDLE="$root/usr/lib/vst3/TARNGLOAM.vst3" "$hosted_bundle_tests"
 # The tarball, installed for one user and removed again
 tar -xzf "$tarball" -C "$work"
 folder="$work/$(basename "$tarball" .tar.gz)"
-python3 "$check_record" "$folder/copyright" "$folder/LICENSES" "$source_dir" || fail "the tarball's licence record is incomplete"
+python3 "$check_record" "$folder/copyright" "$folder/LICENSES" "$source_dir" "$build_dir" \
+    || fail "the tarball's licence record is incomplete"
 home="$work/home"
 mkdir -p "$home"
 HOME="$home" "$folder/install.sh" >/dev/null
