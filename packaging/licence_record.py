@@ -18,6 +18,7 @@ EMBEDDED = [
     ("modules/juce_graphics/unicode/sheenbidi/*", "SheenBidi, ordering the editor's text"),
     ("modules/juce_audio_processors/format_types/VST3_SDK/*", "the VST3 SDK in the VST3 plug-in (used under GPL-3)"),
     ("modules/juce_audio_processors/format_types/VST3_SDK/base/*", "the VST3 SDK's base library"),
+    ("modules/juce_audio_processors/format_types/LV2_SDK/*/*", "the lilv and serd headers that JUCE's LV2 wrapper includes"),
     ("modules/juce_audio_processors/format_types/LV2_SDK/lv2/*", "the LV2 headers in the LV2 plug-in"),
     ("modules/juce_audio_processors/format_types/pslextensions/*", "PreSonus' VST3 extension headers"),
 ]

@@ -5,7 +5,8 @@
 #   ./install.sh --system   for everyone (as root): /usr/local/lib/vst3, /usr/local/lib/lv2, ...
 #   ./install.sh --uninstall [--system]   removes what an earlier install put there
 #
-# Every file installed is listed in a manifest, so uninstalling removes exactly those.
+# Every file installed is listed in a manifest, and every folder the install had to create in a
+# second list, so uninstalling removes exactly those: folders that were there before stay.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,28 +31,35 @@ else
     presets=$HOME/.vst3/presets/Vorla/TARNGLOAM
 fi
 manifest=$share/tarngloam/installed-files
+folders=$share/tarngloam/installed-folders
 
 if [ "$action" = uninstall ]; then
     [ -f "$manifest" ] || { echo "install.sh: TARNGLOAM is not installed here ($manifest missing)" >&2; exit 1; }
-    # Files first, then the folders they leave empty, deepest first.
     while IFS= read -r path; do [ -f "$path" ] && rm -f "$path"; done < "$manifest"
-    sort -r "$manifest" | while IFS= read -r path; do
-        dir=$(dirname "$path")
-        while [ "$dir" != / ] && rmdir "$dir" 2>/dev/null; do dir=$(dirname "$dir"); done
-    done
-    rm -f "$manifest"
-    rmdir "$(dirname "$manifest")" 2>/dev/null || true
+    # Then the folders the install created, deepest first, unless something else is in them now.
+    created=$( [ -f "$folders" ] && sort -r "$folders" || true)
+    rm -f "$manifest" "$folders"
+    printf '%s\n' "$created" | while IFS= read -r dir; do [ -n "$dir" ] && rmdir "$dir" 2>/dev/null || true; done
     echo "TARNGLOAM removed ($mode)"
     exit 0
 fi
 
-mkdir -p "$(dirname "$manifest")"
+# make_dir DIR: creates DIR and its missing parents, each one recorded in $created.
+created=$(mktemp)
+trap 'rm -f "$created"' EXIT
+make_dir() {
+    [ -d "$1" ] && return 0
+    make_dir "$(dirname "$1")"
+    mkdir "$1"
+    echo "$1" >> "$created"
+}
+make_dir "$(dirname "$manifest")"
 : > "$manifest.new"
 # copy SOURCE_DIR DEST_DIR: the tree below SOURCE_DIR into DEST_DIR, recorded in the manifest.
 copy() {
     (cd "$1" && find . -type f) | while IFS= read -r file; do
         target="$2/${file#./}"
-        mkdir -p "$(dirname "$target")"
+        make_dir "$(dirname "$target")"
         cp -p "$1/$file" "$target"
         echo "$target" >> "$manifest.new"
     done
@@ -64,6 +72,9 @@ copy "$here/share/applications" "$share/applications"
 copy "$here/share/icons" "$share/icons"
 copy "$here/share/man" "$share/man"
 mv "$manifest.new" "$manifest"
+# An install over an earlier one keeps the folders that one created.
+{ [ -f "$folders" ] && cat "$folders"; cat "$created"; } > "$folders.new"
+mv "$folders.new" "$folders"
 
 # The menu entry starts the app by its full path: ~/.local/bin is often not on a desktop session's
 # PATH. A path the entry cannot quote plainly keeps the bare name.

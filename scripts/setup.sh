@@ -25,7 +25,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core python3 valgrind
     lilv-utils liblilv-dev lv2-dev
-    lintian desktop-file-utils sox sndfile-programs
+    lintian desktop-file-utils sox sndfile-programs util-linux mount
     clang libclang-rt-14-dev llvm
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
     wine64 fonts-wine ttf-bitstream-vera nsis zip unzip python3-pefile

@@ -117,7 +117,50 @@ juce::AudioBuffer<float> checkPartitionDoesNotMatter (const char* name, const ty
     EXPECT_TRUE (buffersIdentical (wholeOutput, piecesOutput));
     return wholeOutput;
 }
+
+// reset() lands every control smoother on its target: the block after it sounds exactly as from a
+// module whose smoothers never ramped. That one is freshly prepared (its history clear) with its
+// smoothers put on the targets by hand; the other has run a block of signal under other controls,
+// had the controls set and then reset(). Both random generators start from their seeds, so the
+// two can differ only in what reset() left behind.
+template <typename Module>
+void checkResetLandsEverySmoother (const char* name, const typename Module::Controls& before,
+                                   const typename Module::Controls& controls)
+{
+    SCOPED_TRACE (name);
+    Module settled, reset;
+    for (auto* module : { &settled, &reset })
+        module->prepare ({ 44100.0, 512 });
+
+    settled.setControls (controls);
+    for (auto* smoother : ModuleProbe::controlSmoothers (settled))
+        tarngloam::landOnTarget (*smoother);
+
+    auto earlier = makeTestBuffer (2, 700, 11);
+    processStill (reset, before, earlier);
+    reset.setControls (controls);
+    reset.reset();
+
+    for (auto* module : { &settled, &reset })
+        ModuleProbe::reseed (*module);
+    const auto input = makeTestBuffer (2, 4096, 12);
+    auto fromSettled = copyOf (input), fromReset = copyOf (input);
+    processStill (settled, controls, fromSettled);
+    processStill (reset, controls, fromReset);
+    EXPECT_TRUE (buffersIdentical (fromReset, fromSettled));
+    EXPECT_FALSE (buffersIdentical (fromSettled, input)) << "the controls are on, so the block changes";
+}
 } // namespace
+
+TEST (Modules, ResetLandsEverySmootherOnItsTarget)
+{
+    checkResetLandsEverySmoother<BleedModule> ("bleed", { 0.1f }, { 0.8f });
+    checkResetLandsEverySmoother<FuzzModule> ("fuzz", { 0.9f }, { 0.3f });
+    checkResetLandsEverySmoother<GrainModule> ("grain", { 0.2f, 30000.0f }, { 0.6f, 20000.0f });
+    checkResetLandsEverySmoother<AgeModule> ("age", { 1.0f }, { 0.5f });
+    // The reverb's wet level is its smoother; its colour is set at once.
+    checkResetLandsEverySmoother<ReverbModule> ("reverb", { 0.2f, 0.9f }, { 0.7f, 0.4f });
+}
 
 TEST (Modules, BlocksBeforePrepareEmptyBlocksAndNarrowBuffers)
 {

@@ -7,6 +7,8 @@
 #include "dsp/ReverbModule.h"
 #include "plugin/PluginProcessor.h"
 
+#include <array>
+
 // The internals that a few tests read or set because no output shows them directly: the sizes a
 // prepare chooses, smoother ramps, envelope and phase positions, untouched channels' state. Each
 // module (and the processor) names these structs as friends; nothing else reaches its state.
@@ -23,10 +25,22 @@ struct ModuleProbe
     template <typename Module>
     static bool isPrepared (const Module& module) { return module.isPrepared(); }
 
-    // Puts a module's random generator back at its seed, as in a new instance.
+    // Puts a module's random generator back at its seed, as in a new instance. The fuzz and the
+    // reverb draw nothing at random.
     static void reseed (BleedModule& module) { module.random.setSeed (BleedModule::randomSeed); }
     static void reseed (GrainModule& module) { module.random.setSeed (GrainModule::randomSeed); }
     static void reseed (AgeModule& module) { module.random.setSeed (AgeModule::randomSeed); }
+    static void reseed (FuzzModule&) {}
+    static void reseed (ReverbModule&) {}
+
+    // Every control smoother of a module, so that a test can land them or see them still ramping
+    // without going through reset(), whose promise is what it checks.
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    static std::array<Smoother*, 1> controlSmoothers (BleedModule& module) { return { &module.amount }; }
+    static std::array<Smoother*, 1> controlSmoothers (FuzzModule& module) { return { &module.amount }; }
+    static std::array<Smoother*, 1> controlSmoothers (GrainModule& module) { return { &module.amount }; }
+    static std::array<Smoother*, 1> controlSmoothers (AgeModule& module) { return { &module.amount }; }
+    static std::array<Smoother*, 1> controlSmoothers (ReverbModule& module) { return { &module.send }; }
 
     TARNGLOAM_PROBE (BleedModule, amount)
     TARNGLOAM_PROBE (BleedModule, writeIndex)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModuleProbe.h"
 #include "TestHelpers.h"
 
 #include "dsp/AgeModule.h"
@@ -42,12 +43,16 @@ void prepareAt (Module& module, double rate)
 
 // Puts a module's first control at `control` with no ramp left and its history cleared: the
 // amount of the bleed, fuzz, grain and age modules, the wet level of the reverb (its other
-// controls at their defaults).
+// controls at their defaults). It counts on reset() landing every smoother, and says so when one
+// is still ramping: a test built on a module still gliding from 0 would check the wrong thing.
+// Modules.ResetLandsEverySmootherOnItsTarget checks the promise itself.
 template <typename Module>
 void settleControl (Module& module, float control)
 {
     module.setControls ({ control });
     module.reset();
+    for (const auto* smoother : ModuleProbe::controlSmoothers (module))
+        EXPECT_FALSE (smoother->isSmoothing()) << "reset() left a control smoother ramping";
 }
 
 // A module prepared at the rate with its control settled at `control`.

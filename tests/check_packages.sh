@@ -2,7 +2,8 @@
 # Builds both packages from a build folder and checks them as a user would meet them, without
 # installing anything on this machine: the .deb unpacked into a temporary root (lintian-clean,
 # dependencies computed, the VST3 loaded from there through the hosted-bundle tests, the LV2 seen by
-# lv2ls), and the tarball's install script run for a temporary HOME, then uninstalled.
+# lv2ls), and the tarball's install script run for a temporary HOME and for a temporary /usr/local
+# (in a mount namespace), then uninstalled: each prefix must be exactly as it was before.
 # Usage: check_packages.sh BUILD_DIR HOSTED_BUNDLE_TESTS LV2_CHECK_SCRIPT SOURCE_DIR
 set -euo pipefail
 build_dir=$1
@@ -14,6 +15,16 @@ check_record="$(dirname "${BASH_SOURCE[0]}")/check_licence_record.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check_packages: $*" >&2; exit 1; }
+# prefix_state DIR: every path below DIR with its kind, mode and link target, then every file's
+# checksum: two states are equal only if nothing was added, removed or changed.
+prefix_state() {
+    (cd "$1" && find . -printf '%y %m %l %p\n' | LC_ALL=C sort && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum)
+}
+# same_state BEFORE DIR WHAT: fails, showing the differences, unless DIR is as BEFORE recorded it.
+same_state() {
+    prefix_state "$2" > "$1.after"
+    diff "$1" "$1.after" >&2 || fail "uninstalling did not leave $3 as it was (differences above)"
+}
 
 (cd "$build_dir" && cpack -B "$work/dist" >/dev/null)
 deb=$(ls "$work"/dist/tarngloam_*_amd64.deb)
@@ -33,7 +44,7 @@ for path in usr/lib/vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so usr/l
 done
 [ "$(ls "$root"/usr/share/vst3/presets/Vorla/TARNGLOAM/*.vstpreset | wc -l)" -eq 10 ] || fail "expected 10 presets"
 python3 "$check_record" "$root/usr/share/doc/tarngloam/copyright" "$root/usr/share/doc/tarngloam/licenses" "$source_dir" \
-    || fail "the .deb's licence record is incomplete"
+    "$build_dir" || fail "the .deb's licence record is incomplete"
 # Shared objects are installed 0644, as Debian installs shared libraries.
 modes=$(dpkg-deb -c "$deb" | awk '$NF ~ /\.so$/ { print $1 }' | sort -u)
 [ "$modes" = "-rw-r--r--" ] || fail "the shared objects' modes are $modes, not -rw-r--r--"
@@ -46,9 +57,14 @@ TARNGLOAM_VST3_BUNDLE="$root/usr/lib/vst3/TARNGLOAM.vst3" "$hosted_bundle_tests"
 # The tarball, installed for one user and removed again
 tar -xzf "$tarball" -C "$work"
 folder="$work/$(basename "$tarball" .tar.gz)"
-python3 "$check_record" "$folder/copyright" "$folder/LICENSES" "$source_dir" || fail "the tarball's licence record is incomplete"
+python3 "$check_record" "$folder/copyright" "$folder/LICENSES" "$source_dir" "$build_dir" \
+    || fail "the tarball's licence record is incomplete"
+# A home in use: another application's menu entry and an empty ~/.local/bin, which must stay.
 home="$work/home"
-mkdir -p "$home"
+mkdir -p "$home/.local/bin" "$home/.local/share/applications"
+echo 'export EDITOR=vi' > "$home/.profile"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=other\n' > "$home/.local/share/applications/other.desktop"
+prefix_state "$home" > "$work/home.before"
 HOME="$home" "$folder/install.sh" >/dev/null
 for path in .vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so .lv2/TARNGLOAM.lv2/libTARNGLOAM.so \
             .local/bin/tarngloam .local/bin/tarngloam-render ".vst3/presets/Vorla/TARNGLOAM/Fuzz Box.vstpreset" \
@@ -63,6 +79,23 @@ exec_line=$(grep '^Exec=' "$home/.local/share/applications/tarngloam.desktop")
 desktop-file-validate "$home/.local/share/applications/tarngloam.desktop" || fail "the installed menu entry is not valid"
 LV2_PATH="$home/.lv2" lv2ls | grep -qx urn:vorla:tarngloam || fail "lv2ls does not find the user-installed LV2"
 HOME="$home" "$folder/install.sh" --uninstall >/dev/null
-left=$( { find "$home/.vst3" "$home/.lv2" "$home/.local/bin" -type f 2>/dev/null || true; } | wc -l)
-[ "$left" -eq 0 ] || fail "uninstalling left $left files behind"
+same_state "$work/home.before" "$home" "the home folder"
+
+# The tarball installed for everyone, into a scratch /usr/local laid out as Debian's base-files
+# leaves it (man a link to share/man), mounted over /usr/local in a namespace where this user is root.
+system="$work/usr-local"
+mkdir -p "$system"/bin "$system"/etc "$system"/games "$system"/include "$system"/lib "$system"/sbin "$system"/share/man "$system"/src
+ln -s share/man "$system/man"
+as_system() {
+    unshare --map-root-user --mount sh -c 'mount --bind "$1" /usr/local && shift && "$@"' sh "$system" "$@" \
+        || fail "'$*' failed with a scratch /usr/local (or unshare found no unprivileged user namespaces)"
+}
+prefix_state "$system" > "$work/system.before"
+as_system "$folder/install.sh" --system >/dev/null
+for path in lib/vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so lib/lv2/TARNGLOAM.lv2/libTARNGLOAM.so bin/tarngloam \
+            share/man/man1/tarngloam.1.gz share/applications/tarngloam.desktop; do
+    [ -f "$system/$path" ] || fail "the tarball's install script did not install /usr/local/$path"
+done
+as_system "$folder/install.sh" --system --uninstall >/dev/null
+same_state "$work/system.before" "$system" "/usr/local"
 echo "packages ok: $(basename "$deb"), $(basename "$tarball")"
