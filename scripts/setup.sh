@@ -22,7 +22,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     zlib1g-dev libpng-dev libjpeg-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libmpfr-dev sollya
     xvfb xauth fonts-dejavu-core python3 valgrind
     lilv-utils liblilv-dev lv2-dev
     lintian desktop-file-utils sox sndfile-programs util-linux mount

@@ -1,0 +1,135 @@
+#pragma once
+
+// The double-precision evaluations shared by the scalar functions (CorrectlyRounded.cpp) and their
+// lane versions (CorrectlyRoundedLanes.h). Written once as templates over the number type (double,
+// or four doubles side by side), so that both perform the same operations in the same order and
+// give the same bits. Only +, -, *, / and comparisons: nothing from a maths library.
+
+#include "dsp/CorrectlyRoundedConstants.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tarngloam::correctlyRounded::kernels
+{
+namespace k = constants;
+
+// Adding and subtracting 1.5 * 2^52 rounds a double below 2^51 in magnitude to an integer, ties to
+// even, in the default rounding mode (the library's roundeven would not link everywhere).
+inline constexpr double integerShift = 0x1.8p52;
+
+// Bounds on the relative error of each double evaluation, with margin (DEVELOPERS.md derives them).
+// A result is taken only when both ends of the interval it bounds round to the same float.
+inline constexpr double sinBound = 0x1p-48;
+inline constexpr double tanBound = 0x1p-47;
+inline constexpr double tanhBound = 0x1p-45;
+inline constexpr double expBound = 0x1p-48;
+inline constexpr double powBound = 0x1p-47;
+
+template <typename D>
+D nearestInteger (const D& v)
+{
+    return (v + integerShift) - integerShift;
+}
+
+// sin (r) on |r| <= pi/4 (and a little beyond, for a rounded quadrant count), as r (1 + r^2 S (r^2)):
+// a product, so that a zero keeps its sign.
+template <typename D>
+D sinPolynomial (const D& r)
+{
+    const D r2 = r * r;
+    D p = D (k::sinCoefficients[5]);
+    p = p * r2 + k::sinCoefficients[4];
+    p = p * r2 + k::sinCoefficients[3];
+    p = p * r2 + k::sinCoefficients[2];
+    p = p * r2 + k::sinCoefficients[1];
+    p = p * r2 + k::sinCoefficients[0];
+    return r * (1.0 + r2 * p);
+}
+
+template <typename D>
+D cosPolynomial (const D& r)
+{
+    const D r2 = r * r;
+    D p = D (k::cosCoefficients[6]);
+    p = p * r2 + k::cosCoefficients[5];
+    p = p * r2 + k::cosCoefficients[4];
+    p = p * r2 + k::cosCoefficients[3];
+    p = p * r2 + k::cosCoefficients[2];
+    p = p * r2 + k::cosCoefficients[1];
+    p = p * r2 + k::cosCoefficients[0];
+    return 1.0 + r2 * p;
+}
+
+// The number of quarter turns nearest to x, for |x| < 2^20.
+template <typename D>
+D quarterTurnsIn (const D& x)
+{
+    return nearestInteger (x * k::twoOverPi);
+}
+
+// x - q pi/2 (Cody and Waite): q times each of the first two 33-bit pieces of pi/2 is exact for
+// |q| < 2^20, and x - q a is exact because the two are within a factor of two of each other.
+template <typename D>
+D minusQuarterTurns (const D& x, const D& q)
+{
+    return ((x - q * k::halfPiParts[0]) - q * k::halfPiParts[1]) - q * k::halfPiParts[2];
+}
+
+// exp (r) on |r| <= ln 2 / 128, as 1 + (r + r^2 E (r)).
+template <typename D>
+D expPolynomial (const D& r)
+{
+    D p = D (k::expCoefficients[3]);
+    p = p * r + k::expCoefficients[2];
+    p = p * r + k::expCoefficients[1];
+    p = p * r + k::expCoefficients[0];
+    return 1.0 + (r + r * r * p);
+}
+
+inline double powerOfTwo (int exponent)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t> (exponent + 1023) << 52;
+    double result;
+    std::memcpy (&result, &bits, sizeof result);
+    return result;
+}
+
+// 2^(n/64) for an integer n held in a double (|n| < 2^14): a table entry times a power of two.
+inline double twoToSixtyFourths (double n)
+{
+    const auto count = static_cast<std::int64_t> (n);
+    return k::exp2Sixtyfourths[count & 63] * powerOfTwo (static_cast<int> (count >> 6));
+}
+
+// exp (y) for a double y with 24 significant bits and |y| < 105: y = n ln2/64 + r, where n times
+// the 39-bit high piece of ln2/64 is exact and y minus it is exact (the two are within a factor of
+// two); scale (n) gives 2^(n/64), one lane at a time.
+template <typename D, typename Scale>
+D expOfShortDouble (const D& y, Scale&& scale)
+{
+    const D n = nearestInteger (y * k::sixtyFourOverLn2);
+    const D r = (y - n * k::ln2Over64High) - n * k::ln2Over64Low;
+    return scale (n) * expPolynomial (r);
+}
+
+// tanh (x) for |x| <= 1/16, as x (1 + x^2 T (x^2)).
+template <typename D>
+D tanhPolynomial (const D& x)
+{
+    const D x2 = x * x;
+    D p = D (k::tanhCoefficients[3]);
+    p = p * x2 + k::tanhCoefficients[2];
+    p = p * x2 + k::tanhCoefficients[1];
+    p = p * x2 + k::tanhCoefficients[0];
+    return x * (1.0 + x2 * p);
+}
+
+// tanh (a) for 1/16 <= a < 10, as 1 - 2 / (exp (2a) + 1).
+template <typename D, typename Scale>
+D tanhFromExp (const D& a, Scale&& scale)
+{
+    const D e = expOfShortDouble (a + a, scale);
+    return 1.0 - 2.0 / (e + 1.0);
+}
+} // namespace tarngloam::correctlyRounded::kernels
