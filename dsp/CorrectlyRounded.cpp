@@ -14,33 +14,11 @@ namespace
 namespace k = constants;
 using kernels::powerOfTwo;
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-float floatFromBits (std::uint32_t bits)
-{
-    float x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
-
-std::uint64_t bitsOf (double x)
-{
-    std::uint64_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
-
-double doubleFromBits (std::uint64_t bits)
-{
-    double x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
+using kernels::bitCast;
+std::uint32_t bitsOf (float x) { return bitCast<std::uint32_t> (x); }
+float floatFromBits (std::uint32_t bits) { return bitCast<float> (bits); }
+std::uint64_t bitsOf (double x) { return bitCast<std::uint64_t> (x); }
+double doubleFromBits (std::uint64_t bits) { return bitCast<double> (bits); }
 
 constexpr std::uint32_t absoluteBits = 0x7fffffffu;
 constexpr std::uint32_t infinityBits = 0x7f800000u;

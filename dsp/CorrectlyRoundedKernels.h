@@ -26,6 +26,16 @@ inline constexpr double tanhBound = 0x1p-45;
 inline constexpr double expBound = 0x1p-48;
 inline constexpr double powBound = 0x1p-47;
 
+// The bits of a float or double as the unsigned integer of its size, or back.
+template <typename To, typename From>
+To bitCast (From from)
+{
+    static_assert (sizeof (To) == sizeof (From));
+    To to;
+    std::memcpy (&to, &from, sizeof to);
+    return to;
+}
+
 template <typename D>
 D nearestInteger (const D& v)
 {

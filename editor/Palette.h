@@ -18,6 +18,6 @@ inline const juce::Colour light { 0xffe9e5d9 };       // a knob's lit arc and po
 inline const juce::Colour knobBodyTop { 0xff3a4655 };
 inline const juce::Colour knobBodyBottom { 0xff29323f };
 inline const juce::Colour knobRim { 0xff141b24 };
-inline const juce::Colour tickBoxTicked { 0xff5f8b86 };    // a tick box's outline when ticked
+inline const juce::Colour tickBoxTicked = accent;          // a tick box's outline when ticked
 inline const juce::Colour tickBoxUnticked { 0xff3c4a58 };  // and when not; its cross is `light`
 } // namespace palette

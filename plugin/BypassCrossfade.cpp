@@ -9,6 +9,7 @@ void BypassCrossfade::prepare (double sampleRate, int delaySamples)
 {
     delay = std::clamp (delaySamples, 0, historyLength / 2);
     fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * sampleRate)));
+    fadeStep = 1.0f / static_cast<float> (fadeLength);
     for (auto& channel : history)
         channel.assign (static_cast<size_t> (historyLength), 0.0f);
     reset();
@@ -65,7 +66,6 @@ void BypassCrossfade::mixIntoOutput (juce::AudioBuffer<float>& block, int numCha
         out[ch] = block.getWritePointer (ch);
 
     const int numSamples = std::min (block.getNumSamples(), longestPiece());
-    const float inverseLength = 1.0f / static_cast<float> (fadeLength);
     for (int i = 0; i < numSamples; ++i)
     {
         if (bypassed && fadePosition > 0)
@@ -83,7 +83,7 @@ void BypassCrossfade::mixIntoOutput (juce::AudioBuffer<float>& block, int numCha
             continue;
         }
 
-        const float effectGain = static_cast<float> (fadePosition) * inverseLength;
+        const float effectGain = static_cast<float> (fadePosition) * fadeStep;
         for (int ch = 0; ch < channels; ++ch)
             out[ch][i] = out[ch][i] * effectGain + delayedInput (ch, i) * (1.0f - effectGain);
     }

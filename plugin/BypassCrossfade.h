@@ -67,6 +67,7 @@ private:
     int blockStart = 0;      // where the block just recorded began
     int delay = 0;
     int fadeLength = 1;      // samples
+    float fadeStep = 1.0f;   // 1 / fadeLength
     int fadePosition = 1;    // 0: bypassed, fadeLength: the effect alone
     bool bypassed = false;
 

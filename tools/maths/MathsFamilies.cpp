@@ -129,19 +129,8 @@ const std::vector<Family>& allFamilies()
     return families;
 }
 
-float floatFromBits (std::uint32_t bits)
-{
-    float x;
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
-
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    return bits;
-}
+float floatFromBits (std::uint32_t bits) { return correctlyRounded::kernels::bitCast<float> (bits); }
+std::uint32_t bitsOf (float x) { return correctlyRounded::kernels::bitCast<std::uint32_t> (x); }
 
 bool sameResult (float a, float b)
 {
