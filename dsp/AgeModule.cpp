@@ -8,10 +8,11 @@ using namespace tarngloam;
 namespace
 {
     // The negative half-wave clips at three quarters of the positive knee.
-    float asymmetricClip (float x, float threshold)
+    // The tape clipper: its knee lower for negative swings, on four samples.
+    Lanes asymmetricClip (const Lanes& x, float threshold)
     {
-        const float t = x < 0.0f ? 0.75f * threshold : threshold;
-        return softClip (x, t, 0.45f * t);
+        const Lanes t = Lanes::selectLess (x, 0.0f, 0.75f * threshold, threshold);
+        return softClipLanes (x, t, 0.45f * t);
     }
 
     const HalfScaleSineCycle<128> referenceSine;
@@ -36,7 +37,7 @@ void AgeModule::prepare (const ProcessSpec& setup)
     setControls ({});
 
     driftPeriod = std::max (1, static_cast<int> (0.045 * sr));
-    driftSmoothing = 1.0f - std::exp (-1.0f / (0.09f * srf));
+    driftSmoothing = 1.0f - correctlyRounded::exp (-1.0f / (0.09f * srf));
 
     amount.reset (static_cast<int> (std::floor (0.08 * sampleRate)));
     reset();
@@ -66,10 +67,11 @@ float AgeModule::computeMakeupGain (float driveGain, float threshold)
 {
     // Brings one cycle of a half-scale sine back to its own loudness after the clipper.
     double sumOut = 0.0;
-    for (const float sine : referenceSine.samples)
+    for (std::size_t j = 0; j < std::size (referenceSine.samples); j += Lanes::width)
     {
-        const float y = asymmetricClip (sine * driveGain, threshold);
-        sumOut += static_cast<double> (y) * static_cast<double> (y);
+        const Lanes y = asymmetricClip (Lanes::load (referenceSine.samples + j) * driveGain, threshold);
+        for (int i = 0; i < Lanes::width; ++i)
+            sumOut += static_cast<double> (y[i]) * static_cast<double> (y[i]);
     }
 
     const double ratio = std::sqrt (std::max (sumOut, 1e-20) / std::max (referenceSine.energy, 1e-20));
@@ -86,29 +88,44 @@ void AgeModule::setAmount (float value)
 
     const float srf = static_cast<float> (sampleRate);
     drive = 0.55f * a + 1.0f;
-    clipThreshold = std::pow (0.78f, a);
+    clipThreshold = correctlyRounded::pow (0.78f, a);
 
-    const float corner = clampValue (std::pow (0.42105263f, a) * 19000.0f, 1.0f, 0.45f * srf);
+    const float corner = clampValue (correctlyRounded::pow (0.42105263f, a) * 19000.0f, 1.0f, 0.45f * srf);
     for (auto& lowpass : lowpasses)
-        lowpass.coefficient = 1.0f - std::exp (-twoPi * corner / srf);
+        lowpass.coefficient = 1.0f - correctlyRounded::exp (-twoPi * corner / srf);
 
     makeupGain = computeMakeupGain (drive, clipThreshold);
     designedAmount = a;
     designValid = true;
 }
 
-float AgeModule::moveReadHead (int ch, float input, const float* depths, float phaseStep, float& wowSine)
+void AgeModule::runLfos (float* sines, int count, int numChannels, float phaseStep)
+{
+    float* phases = sines; // the phases first, each replaced by its sine below
+    for (int j = 0; j < count; ++j)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* moved = phases + (j * 2 + ch) * 4;
+            for (int k = 0; k < 3; ++k)
+            {
+                if (ch < numChannels)
+                {
+                    lfoPhases[ch][k] += phaseStep * lfoRates[ch][k];
+                    if (lfoPhases[ch][k] > twoPi)
+                        lfoPhases[ch][k] -= twoPi;
+                }
+                moved[k] = lfoPhases[ch][k];
+            }
+            moved[3] = 0.0f;
+        }
+    }
+    correctlyRounded::sinOfEach (phases, sines, count * 8);
+}
+
+float AgeModule::moveReadHead (int ch, float input, const float* depths, const float* s)
 {
     buffers[ch][static_cast<size_t> (writeIndex)] = input;
-
-    float s[3];
-    for (int k = 0; k < 3; ++k)
-    {
-        lfoPhases[ch][k] += phaseStep * lfoRates[ch][k];
-        if (lfoPhases[ch][k] > twoPi)
-            lfoPhases[ch][k] -= twoPi;
-        s[k] = std::sin (lfoPhases[ch][k]);
-    }
 
     float m = 0.0f;
     for (int k = 0; k < 3; ++k)
@@ -124,16 +141,20 @@ float AgeModule::moveReadHead (int ch, float input, const float* depths, float p
     const float delay = depths[3] * driftValues[ch] + m;
 
     // Four samples behind the write position at rest, plus the modulated delay.
-    wowSine = s[0];
     return (static_cast<float> (writeIndex) - 4.0f) - delay;
 }
 
-float AgeModule::wear (int ch, float r, float v, float wowSine)
+void AgeModule::wear (float* channelSamples, int numChannels, const Lanes& reads, float v, const float* wowSines)
 {
-    const float x = (1.0f - (0.5f - 0.5f * wowSine) * (0.24f * v)) * r * drive;
-    const float y = asymmetricClip (x, clipThreshold) * makeupGain;
-    const float lp = lowpasses[ch].processSample (y);
-    return v > 0.0f ? lp : r;
+    // Both channels' clippers at once, lane 0 the left and lane 1 the right.
+    const Lanes x = Lanes::generate ([&] (int ch)
+                                     { return (1.0f - (0.5f - 0.5f * wowSines[ch % 2]) * (0.24f * v)) * reads[ch] * drive; });
+    const Lanes y = asymmetricClip (x, clipThreshold) * makeupGain;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float lp = lowpasses[ch].processSample (y[ch]);
+        channelSamples[ch] = v > 0.0f ? lp : reads[ch];
+    }
 }
 
 void AgeModule::process (juce::AudioBuffer<float>& buffer, int numChannels)
@@ -150,8 +171,12 @@ void AgeModule::processChannels (float* const* channels, int numChannels, int nu
                                                       buffers[1].data() };
     const int laneMasks[Lanes::width] = { bufferMask, bufferMask, bufferMask, bufferMask };
 
+    alignas (16) float lfoSines[lfoChunk * 8];
     for (int i = 0; i < numSamples; ++i)
     {
+        if (i % lfoChunk == 0)
+            runLfos (lfoSines, std::min (lfoChunk, numSamples - i), numChannels, phaseStep);
+        const float* sines = lfoSines + (i % lfoChunk) * 8;
         const float v = amount.getNextValue();
 
         if (numChannels > 0)
@@ -160,13 +185,16 @@ void AgeModule::processChannels (float* const* channels, int numChannels, int nu
                                       lfoDepthSeconds[2] * srf * v, driftDepthSeconds * srf * v };
             // Both channels' heads move first (the drift draws keep their order), then both read
             // in one four-lane read: lane 0 the left channel, lane 1 the right.
-            float positions[2] {}, wowSines[2] {};
+            float positions[2] {};
+            const float wowSines[2] = { sines[0], numChannels > 1 ? sines[4] : 0.0f };
             for (int ch = 0; ch < numChannels; ++ch)
-                positions[ch] = moveReadHead (ch, channels[ch][i], depths, phaseStep, wowSines[ch]);
+                positions[ch] = moveReadHead (ch, channels[ch][i], depths, sines + ch * 4);
             const auto reads = readHermiteLanes (laneBuffers, laneMasks,
                                                  Lanes::generate ([&] (int lane) { return positions[lane % 2]; }));
+            float worn[2];
+            wear (worn, numChannels, reads, v, wowSines);
             for (int ch = 0; ch < numChannels; ++ch)
-                channels[ch][i] = wear (ch, reads[ch], v, wowSines[ch]);
+                channels[ch][i] = worn[ch];
         }
 
         writeIndex = (writeIndex + 1) & bufferMask;

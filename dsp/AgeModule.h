@@ -38,11 +38,17 @@ private:
     void setAmount (float value);
     static float computeMakeupGain (float drive, float clipThreshold);
     void processChannels (float* const* channels, int numChannels, int numSamples);
-    // Writes the input and moves the channel's LFOs and drift; returns the fractional read position
-    // and the wow LFO's sine. phaseStep is the LFO phase step per hertz, 2 pi / sample rate.
-    float moveReadHead (int ch, float input, const float* depths, float phaseStep, float& wowSine);
-    // The level dip, drive, clipper and lowpass on the sample read back.
-    float wear (int ch, float r, float v, float wowSine);
+    // The channels' LFOs run ahead through the next `count` samples (up to lfoChunk), their sines
+    // all taken in one call: sines[(j * 2 + ch) * 4 + k] for LFO k of channel ch, j samples on.
+    // phaseStep is the LFO phase step per hertz, 2 pi / sample rate.
+    static constexpr int lfoChunk = 32;
+    void runLfos (float* sines, int count, int numChannels, float phaseStep);
+    // Writes the input and moves the channel's drift; returns the fractional read position from
+    // the channel's three LFO sines.
+    float moveReadHead (int ch, float input, const float* depths, const float* sines);
+    // The level dip, drive, clipper and lowpass on the samples read back, both channels' at once
+    // from the reads in lanes 0 and 1.
+    void wear (float* channelSamples, int numChannels, const tarngloam::Lanes& reads, float v, const float* wowSines);
 
     double sampleRate = 44100.0;
     int bufferSize = 0, bufferMask = 0, writeIndex = 0; // the power-of-two delay line

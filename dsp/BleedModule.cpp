@@ -27,7 +27,7 @@ void BleedModule::prepare (const ProcessSpec& setup)
     }
 
     driftHoldSamples = std::max (1, static_cast<int> (sr * 0.07));
-    driftSmoothing = 1.0f - std::exp (-1.0f / (srf * 0.15f));
+    driftSmoothing = 1.0f - correctlyRounded::exp (-1.0f / (srf * 0.15f));
 
     amount.reset (static_cast<int> (std::floor (sr * 0.05)));
     setControls ({});
@@ -100,68 +100,101 @@ void BleedModule::addHeadPair (float* voice, int numChannels, const float* delay
             voice[ch] = reads[2 * h + ch] * windows[h] + voice[ch];
 }
 
-void BleedModule::addSubHeads (float* sub, int numChannels)
+void BleedModule::runPhases (float* phases, float* sines, unsigned* restarted, int count, int numChannels,
+                             float phaseStep)
 {
-    // Two heads half a cycle apart, drifting away at half a sample per sample: one octave down.
-    float delays[2], windows[2];
-    for (int h = 0; h < 2; ++h)
+    // The sub voice: two heads half a cycle apart, drifting away at half a sample per sample, one
+    // octave down. The octave voice: the delay shrinking by one sample per sample, one octave up.
+    // The chorus: three slow LFOs per channel.
+    for (int j = 0; j < count; ++j)
     {
-        subPhase[h] += 0.5f / static_cast<float> (subPeriod);
-        if (subPhase[h] >= 1.0f)
-            subPhase[h] -= 1.0f;
-
-        const float s = std::sin (subPhase[h] * pi);
-        windows[h] = s * s;
-        delays[h] = static_cast<float> (subPeriod) * subPhase[h] + 2.0f;
-    }
-    addHeadPair (sub, numChannels, delays, windows);
-}
-
-void BleedModule::addOctaveHeads (float* oct, int numChannels)
-{
-    // Delay shrinking by one sample per sample: one octave up. Each restart jumps by a random
-    // extra delay while its window is closed.
-    float delays[2], windows[2];
-    for (int h = 0; h < 2; ++h)
-    {
-        octavePhase[h] -= 1.0f / static_cast<float> (octavePeriod);
-        if (octavePhase[h] < 0.0f)
+        float* phase = phases + j * valuesPerSample;
+        float* arguments = sines + j * valuesPerSample;
+        restarted[j] = 0;
+        for (int h = 0; h < 2; ++h)
         {
-            octavePhase[h] += 1.0f;
-            octaveOffset[h] = (random.nextFloat() * 0.35f) * static_cast<float> (octavePeriod);
+            subPhase[h] += 0.5f / static_cast<float> (subPeriod);
+            if (subPhase[h] >= 1.0f)
+                subPhase[h] -= 1.0f;
+            phase[h] = subPhase[h];
         }
+        for (int h = 0; h < 2; ++h)
+        {
+            octavePhase[h] -= 1.0f / static_cast<float> (octavePeriod);
+            if (octavePhase[h] < 0.0f)
+            {
+                octavePhase[h] += 1.0f;
+                restarted[j] |= 1u << h;
+            }
+            phase[2 + h] = octavePhase[h];
+        }
+        for (int i = 0; i < firstTap; ++i)
+            arguments[i] = phase[i] * pi;
 
-        const float s = std::sin (octavePhase[h] * pi);
-        windows[h] = s * s;
-        delays[h] = (static_cast<float> (octavePeriod) * octavePhase[h] + octaveOffset[h]) + 2.0f;
+        for (int i = firstTap; i < valuesPerSample; ++i)
+            phase[i] = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                tapPhase[ch][k] = phaseStep * tapRates[ch][k] + tapPhase[ch][k];
+                if (tapPhase[ch][k] > twoPi)
+                    tapPhase[ch][k] -= twoPi;
+                phase[firstTap + 3 * ch + k] = tapPhase[ch][k];
+            }
+        }
+        for (int i = firstTap; i < valuesPerSample; ++i)
+            arguments[i] = phase[i];
     }
-    addHeadPair (oct, numChannels, delays, windows);
+    correctlyRounded::sinOfEach (sines, sines, count * valuesPerSample);
 }
 
-void BleedModule::addChorus (float* chorus, int numChannels, float chorusMix, float phaseStep)
+void BleedModule::addPitchHeads (float* sub, float* oct, int numChannels, const float* phases, const float* s,
+                                 unsigned restarted)
+{
+    // Each restart of an octave head jumps by a random extra delay while its window is closed.
+    for (int h = 0; h < 2; ++h)
+        if ((restarted & (1u << h)) != 0)
+            octaveOffset[h] = (random.nextFloat() * 0.35f) * static_cast<float> (octavePeriod);
+
+    float subDelays[2], subWindows[2], octaveDelays[2], octaveWindows[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        subWindows[h] = s[h] * s[h];
+        subDelays[h] = static_cast<float> (subPeriod) * phases[h] + 2.0f;
+        octaveWindows[h] = s[2 + h] * s[2 + h];
+        octaveDelays[h] = (static_cast<float> (octavePeriod) * phases[2 + h] + octaveOffset[h]) + 2.0f;
+    }
+    addHeadPair (sub, numChannels, subDelays, subWindows);
+    addHeadPair (oct, numChannels, octaveDelays, octaveWindows);
+}
+
+void BleedModule::addChorus (float* chorus, int numChannels, float chorusMix, const float* sines)
 {
     const float srf = static_cast<float> (sampleRate);
     const float depth = (srf * 0.008f) * chorusMix;
 
-    // Move every tap first, in channel-then-tap order (the random draws keep their sequence), then
-    // read all six in two four-lane reads.
-    float delays[2 * Lanes::width] {};
+    // The taps' drifts in channel-then-tap order (the random draws keep their sequence), then all
+    // six reads in two four-lane reads.
     for (int ch = 0; ch < numChannels; ++ch)
     {
         for (int k = 0; k < 3; ++k)
         {
-            tapPhase[ch][k] = phaseStep * tapRates[ch][k] + tapPhase[ch][k];
-            if (tapPhase[ch][k] > twoPi)
-                tapPhase[ch][k] -= twoPi;
-
             if (++tapHoldCounter[ch][k] >= driftHoldSamples)
             {
                 tapHoldCounter[ch][k] = 0;
                 tapDriftTarget[ch][k] = random.nextFloat();
             }
             tapDrift[ch][k] = (tapDriftTarget[ch][k] - tapDrift[ch][k]) * driftSmoothing + tapDrift[ch][k];
+        }
+    }
 
-            const float lfo = std::sin (tapPhase[ch][k]) * 0.5f + 0.5f;
+    float delays[2 * Lanes::width] {};
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            const float lfo = sines[firstTap + 3 * ch + k] * 0.5f + 0.5f;
             delays[3 * ch + k] = ((lfo * 0.5f + tapDrift[ch][k] * 0.5f) * depth) + srf * tapBaseDelays[k];
         }
     }
@@ -196,8 +229,13 @@ void BleedModule::processChannels (float* const* channels, int numChannels, int 
     DcBlocker* blockers[2] = { &dcBlockers[0], &dcBlockers[1] };
     ChannelFilters filters { { lowpasses, numChannels }, { lowCuts, numChannels }, { blockers, numChannels } };
 
+    alignas (16) float phases[phaseChunk * valuesPerSample], sines[phaseChunk * valuesPerSample];
+    unsigned restarted[phaseChunk];
     for (int i = 0; i < numSamples; ++i)
     {
+        const int j = i % phaseChunk;
+        if (j == 0)
+            runPhases (phases, sines, restarted, std::min (phaseChunk, numSamples - i), numChannels, phaseStep);
         const float v = amount.getNextValue();
         const float control = clamp01 (v);
         const float chorusMix = clamp01 (control / 0.35f);
@@ -208,10 +246,9 @@ void BleedModule::processChannels (float* const* channels, int numChannels, int 
         feedDelayLines (input, numChannels, filters);
 
         float sub[2] = {}, oct[2] = {}, chorus[2] = {};
-        addSubHeads (sub, numChannels);
-        addOctaveHeads (oct, numChannels);
+        addPitchHeads (sub, oct, numChannels, phases + j * valuesPerSample, sines + j * valuesPerSample, restarted[j]);
         if (numChannels > 0)
-            addChorus (chorus, numChannels, chorusMix, phaseStep);
+            addChorus (chorus, numChannels, chorusMix, sines + j * valuesPerSample);
 
         // Normalise by the expected loudness of the voices added.
         const float subGain = subMix * 0.95f;

@@ -41,9 +41,17 @@ private:
         tarngloam::FilterLanes<tarngloam::DcBlocker> dcBlocker;
     };
     void feedDelayLines (const tarngloam::Lanes& input, int numChannels, ChannelFilters& filters);
-    void addSubHeads (float* sub, int numChannels);
-    void addOctaveHeads (float* oct, int numChannels);
-    void addChorus (float* chorus, int numChannels, float chorusMix, float phaseStep);
+    // The heads' and the chorus taps' phases run ahead through the next `count` samples (up to
+    // phaseChunk), their sines all taken in one call. For each sample j, from j * valuesPerSample
+    // on: the two sub heads, the two octave heads, then the six taps (channel, then tap) in
+    // `phases`; the sines of the heads' windows (phase times pi) and of the taps' phases in
+    // `sines`; restarted[j] has bit h set where octave head h restarts there.
+    static constexpr int phaseChunk = 32, valuesPerSample = 12, firstTap = 4;
+    void runPhases (float* phases, float* sines, unsigned* restarted, int count, int numChannels, float phaseStep);
+    // Both pitch voices' head pairs: the sub voice's into sub, the octave voice's into oct.
+    void addPitchHeads (float* sub, float* oct, int numChannels, const float* phases, const float* sines,
+                        unsigned restarted);
+    void addChorus (float* chorus, int numChannels, float chorusMix, const float* sines);
 
     static constexpr float tapRates[2][3] = { { 0.093f, 0.127f, 0.171f }, { 0.109f, 0.143f, 0.157f } };
     // 9.3, 15.1 and 22.4 ms, converted as milliseconds * 0.001 in single precision.

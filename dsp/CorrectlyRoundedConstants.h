@@ -11,19 +11,27 @@ namespace tarngloam::correctlyRounded::constants
 //   cos 2^-62.25
 //   exp 2^-59.359375
 //   tanh 2^-53.8125
+//   lanes' sin on a half turn 2^-41.609375
+//   lanes' exp 2^-45.78125
 inline constexpr double sinCoefficients[] = { -0x1.5555555555555p-3, 0x1.1111111110c7ap-7, -0x1.a01a019e9f10ap-13, 0x1.71de37af4659ep-19, -0x1.ae601ea7a5c28p-26, 0x1.5e10cbcea47aep-33, };
 inline constexpr double cosCoefficients[] = { -0x1p-1, 0x1.5555555555552p-5, -0x1.6c16c16c15f4cp-10, 0x1.a01a019e08c8ap-16, -0x1.27e4f8fef5948p-22, 0x1.1eea900774251p-29, -0x1.90022e8fd9cc8p-37, };
 inline constexpr double expCoefficients[] = { 0x1.fffffffffdbd2p-2, 0x1.555555555767bp-3, 0x1.555573c5f763p-5, 0x1.111108f3815b4p-7, };
 inline constexpr double tanhCoefficients[] = { -0x1.5555555555434p-2, 0x1.1111110c8b12p-3, -0x1.ba1b473a182bcp-5, 0x1.652d7b9e6d3e4p-6, };
+inline constexpr double laneSinCoefficients[] = { -0x1.555555555491dp-3, 0x1.1111110fb2aadp-7, -0x1.a01a0006c810cp-13, 0x1.71dd8acb40b35p-19, -0x1.ae200e37d3c73p-26, 0x1.54d89b0437f44p-33, };
+inline constexpr double laneExpCoefficients[] = { 0x1.fffffffff13f1p-2, 0x1.5555555589f17p-3, 0x1.5555557def94ep-5, 0x1.1111108e29ee2p-7, 0x1.6c163be7b1b4p-10, 0x1.a01b7389df617p-13, 0x1.a16e349480c0fp-16, 0x1.71017fa1f69d2p-19, };
 inline constexpr double log2TaylorCoefficients[] = { -0x1.71547652b82fep-1, 0x1.ec709dc3a03fdp-2, -0x1.71547652b82fep-2, 0x1.2776c50ef9bfep-2, -0x1.ec709dc3a03fdp-3, 0x1.a61762a7aded9p-3, -0x1.71547652b82fep-3, };
 inline constexpr double halfPiParts[] = { 0x1.921fb544p0, 0x1.0b4611a6p-34, 0x1.3198a2e037073p-69 };
 inline constexpr double halfPiHigh = 0x1.921fb54442d18p0;
 inline constexpr double halfPiLow = 0x1.1a62633145c07p-54;
 inline constexpr double twoOverPi = 0x1.45f306dc9c883p-1;
+inline constexpr double piParts[] = { 0x1.921fb544p1, 0x1.0b4611a6p-33, 0x1.3198a2e037073p-68 };
+inline constexpr double inversePi = 0x1.45f306dc9c883p-2;
 inline constexpr double ln2Over64High = 0x1.62e42fefa4p-7;
 inline constexpr double ln2Over64Low = -0x1.8432a1b0e2634p-49;
 inline constexpr double sixtyFourOverLn2 = 0x1.71547652b82fep6;
 inline constexpr double ln2 = 0x1.62e42fefa39efp-1;
+inline constexpr double ln2High = 0x1.62e42fefa38p-1;
+inline constexpr double ln2Low = 0x1.ef35793c7673p-45;
 inline constexpr double inverseLn2High = 0x1.71547652b82fep0;
 inline constexpr double inverseLn2Low = 0x1.777d0ffda0d24p-56;
 inline constexpr double exp2Sixtyfourths[] = {

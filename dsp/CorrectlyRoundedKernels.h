@@ -1,14 +1,24 @@
 #pragma once
 
-// The double-precision evaluations shared by the scalar functions (CorrectlyRounded.cpp) and their
-// lane versions (CorrectlyRoundedLanes.h). Written once as templates over the number type (double,
-// or four doubles side by side), so that both perform the same operations in the same order and
-// give the same bits. Only +, -, *, / and comparisons: nothing from a maths library.
+// The double-precision evaluations of the scalar functions (CorrectlyRounded.cpp) and of their
+// lane versions (CorrectlyRoundedLanes.h), as templates over the number type (a double, or a vector
+// of doubles), so that a piece both use performs the same operations in the same order. Only +, -,
+// *, / and comparisons: nothing from a maths library. Each Horner scheme starts from its top
+// coefficient times the variable, which also works for vector types that a scalar does not
+// convert to.
 
 #include "dsp/CorrectlyRoundedConstants.h"
 
 #include <cstdint>
 #include <cstring>
+
+// Inlined wherever used, also into the lanes' AVX2 functions, which are compiled for another
+// target: no vector of doubles is ever passed between functions compiled for different targets.
+#if defined(__GNUC__)
+ #define TARNGLOAM_KERNEL inline __attribute__ ((always_inline))
+#else
+ #define TARNGLOAM_KERNEL inline
+#endif
 
 namespace tarngloam::correctlyRounded::kernels
 {
@@ -25,6 +35,10 @@ inline constexpr double tanBound = 0x1p-47;
 inline constexpr double tanhBound = 0x1p-45;
 inline constexpr double expBound = 0x1p-48;
 inline constexpr double powBound = 0x1p-47;
+// The lanes' cheaper evaluations (CorrectlyRoundedLanes.h); their few unsettled results go to the
+// scalar functions.
+inline constexpr double laneSinBound = 0x1p-39;
+inline constexpr double laneTanhBound = 0x1p-38;
 
 // The bits of a float or double as the unsigned integer of its size, or back.
 template <typename To, typename From>
@@ -37,7 +51,7 @@ To bitCast (From from)
 }
 
 template <typename D>
-D nearestInteger (const D& v)
+TARNGLOAM_KERNEL D nearestInteger (const D& v)
 {
     return (v + integerShift) - integerShift;
 }
@@ -45,11 +59,10 @@ D nearestInteger (const D& v)
 // sin (r) on |r| <= pi/4 (and a little beyond, for a rounded quadrant count), as r (1 + r^2 S (r^2)):
 // a product, so that a zero keeps its sign.
 template <typename D>
-D sinPolynomial (const D& r)
+TARNGLOAM_KERNEL D sinPolynomial (const D& r)
 {
     const D r2 = r * r;
-    D p = D (k::sinCoefficients[5]);
-    p = p * r2 + k::sinCoefficients[4];
+    D p = r2 * k::sinCoefficients[5] + k::sinCoefficients[4];
     p = p * r2 + k::sinCoefficients[3];
     p = p * r2 + k::sinCoefficients[2];
     p = p * r2 + k::sinCoefficients[1];
@@ -58,11 +71,10 @@ D sinPolynomial (const D& r)
 }
 
 template <typename D>
-D cosPolynomial (const D& r)
+TARNGLOAM_KERNEL D cosPolynomial (const D& r)
 {
     const D r2 = r * r;
-    D p = D (k::cosCoefficients[6]);
-    p = p * r2 + k::cosCoefficients[5];
+    D p = r2 * k::cosCoefficients[6] + k::cosCoefficients[5];
     p = p * r2 + k::cosCoefficients[4];
     p = p * r2 + k::cosCoefficients[3];
     p = p * r2 + k::cosCoefficients[2];
@@ -73,7 +85,7 @@ D cosPolynomial (const D& r)
 
 // The number of quarter turns nearest to x, for |x| < 2^20.
 template <typename D>
-D quarterTurnsIn (const D& x)
+TARNGLOAM_KERNEL D quarterTurnsIn (const D& x)
 {
     return nearestInteger (x * k::twoOverPi);
 }
@@ -81,17 +93,40 @@ D quarterTurnsIn (const D& x)
 // x - q pi/2 (Cody and Waite): q times each of the first two 33-bit pieces of pi/2 is exact for
 // |q| < 2^20, and x - q a is exact because the two are within a factor of two of each other.
 template <typename D>
-D minusQuarterTurns (const D& x, const D& q)
+TARNGLOAM_KERNEL D minusQuarterTurns (const D& x, const D& q)
 {
     return ((x - q * k::halfPiParts[0]) - q * k::halfPiParts[1]) - q * k::halfPiParts[2];
 }
 
+// sin (r) on |r| <= pi/2 (and a little beyond), as r (1 + r^2 H (r^2)): the lanes reduce by half
+// turns, so that one polynomial serves every lane.
+template <typename D>
+TARNGLOAM_KERNEL D laneSinPolynomial (const D& r)
+{
+    const D r2 = r * r;
+    D p = r2 * k::laneSinCoefficients[5] + k::laneSinCoefficients[4];
+    p = p * r2 + k::laneSinCoefficients[3];
+    p = p * r2 + k::laneSinCoefficients[2];
+    p = p * r2 + k::laneSinCoefficients[1];
+    p = p * r2 + k::laneSinCoefficients[0];
+    return r * (1.0 + r2 * p);
+}
+
+// exp (r) on |r| <= ln 2 / 2, as 1 + (r + r^2 X (r)): the lanes' exp needs no table.
+template <typename D>
+TARNGLOAM_KERNEL D laneExpPolynomial (const D& r)
+{
+    D p = r * k::laneExpCoefficients[7] + k::laneExpCoefficients[6];
+    for (int i = 5; i >= 0; --i)
+        p = p * r + k::laneExpCoefficients[i];
+    return 1.0 + (r + r * r * p);
+}
+
 // exp (r) on |r| <= ln 2 / 128, as 1 + (r + r^2 E (r)).
 template <typename D>
-D expPolynomial (const D& r)
+TARNGLOAM_KERNEL D expPolynomial (const D& r)
 {
-    D p = D (k::expCoefficients[3]);
-    p = p * r + k::expCoefficients[2];
+    D p = r * k::expCoefficients[3] + k::expCoefficients[2];
     p = p * r + k::expCoefficients[1];
     p = p * r + k::expCoefficients[0];
     return 1.0 + (r + r * r * p);
@@ -116,7 +151,7 @@ inline double twoToSixtyFourths (double n)
 // the 39-bit high piece of ln2/64 is exact and y minus it is exact (the two are within a factor of
 // two); scale (n) gives 2^(n/64), one lane at a time.
 template <typename D, typename Scale>
-D expOfShortDouble (const D& y, Scale&& scale)
+TARNGLOAM_KERNEL D expOfShortDouble (const D& y, Scale&& scale)
 {
     const D n = nearestInteger (y * k::sixtyFourOverLn2);
     const D r = (y - n * k::ln2Over64High) - n * k::ln2Over64Low;
@@ -125,11 +160,10 @@ D expOfShortDouble (const D& y, Scale&& scale)
 
 // tanh (x) for |x| <= 1/16, as x (1 + x^2 T (x^2)).
 template <typename D>
-D tanhPolynomial (const D& x)
+TARNGLOAM_KERNEL D tanhPolynomial (const D& x)
 {
     const D x2 = x * x;
-    D p = D (k::tanhCoefficients[3]);
-    p = p * x2 + k::tanhCoefficients[2];
+    D p = x2 * k::tanhCoefficients[3] + k::tanhCoefficients[2];
     p = p * x2 + k::tanhCoefficients[1];
     p = p * x2 + k::tanhCoefficients[0];
     return x * (1.0 + x2 * p);
@@ -137,7 +171,7 @@ D tanhPolynomial (const D& x)
 
 // tanh (a) for 1/16 <= a < 10, as 1 - 2 / (exp (2a) + 1).
 template <typename D, typename Scale>
-D tanhFromExp (const D& a, Scale&& scale)
+TARNGLOAM_KERNEL D tanhFromExp (const D& a, Scale&& scale)
 {
     const D e = expOfShortDouble (a + a, scale);
     return 1.0 - 2.0 / (e + 1.0);

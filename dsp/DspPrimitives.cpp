@@ -56,7 +56,7 @@ float readBehind (const float* buffer, int length, int writeIndex, float delay)
 float softClipKnee (float x, float magnitude, float threshold, float width)
 {
     const float sign = x < 0.0f ? -1.0f : 1.0f;
-    return sign * (std::tanh ((magnitude - threshold) / width) * width + threshold);
+    return sign * (correctlyRounded::tanh ((magnitude - threshold) / width) * width + threshold);
 }
 
 void SvfLowpass::prepare (double newSampleRate)
@@ -70,7 +70,7 @@ void SvfLowpass::setParameters (float cutoffHz, float q)
 {
     const float fs = static_cast<float> (sampleRate);
     const float f = cutoffHz < 10.0f ? 10.0f : std::min (fs * 0.5f * 0.95f, cutoffHz);
-    g = std::tan (f * pi / fs);
+    g = correctlyRounded::tan (f * pi / fs);
     k = 1.0f / std::max (q, 0.05f);
     a1 = 1.0f / ((k * g + 1.0f) + g * g);
 }
@@ -83,6 +83,6 @@ void DcBlocker::prepare (double sampleRate)
 
 float OnePole::coefficientFor (float cutoffHz, float rate)
 {
-    return 1.0f - std::exp (std::min (rate * 0.45f, cutoffHz) * (-twoPi) / rate);
+    return 1.0f - correctlyRounded::exp (std::min (rate * 0.45f, cutoffHz) * (-twoPi) / rate);
 }
 } // namespace tarngloam

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/CorrectlyRounded.h"
+#include "dsp/CorrectlyRoundedLanes.h"
 #include "dsp/SimdLanes.h"
 
 #include <algorithm>
@@ -7,7 +9,8 @@
 #include <cstddef>
 
 // Small signal-processing pieces shared by the effect modules. All arithmetic is single precision
-// and evaluated in the order written, so the plug-in renders identically on every machine.
+// and evaluated in the order written, and every sine, tangent, tanh, exponential and power is the
+// correctly rounded one (CorrectlyRounded.h), so the plug-in renders identically on every machine.
 namespace tarngloam
 {
 inline constexpr float twoPi = 6.2831855f;
@@ -143,6 +146,20 @@ inline float softClip (float x, float threshold, float width)
         return x;
     return softClipKnee (x, magnitude, threshold, width);
 }
+
+inline namespace TARNGLOAM_LANES_NAMESPACE
+{
+// softClip in each lane, with each lane's threshold and width: bit for bit the scalar results.
+inline Lanes softClipLanes (const Lanes& x, const Lanes& threshold, const Lanes& width)
+{
+    const Lanes magnitude = absLanes (x);
+    if (! anyLess (threshold, magnitude)) // no lane reaches its knee
+        return x;
+    const Lanes sign = Lanes::selectLess (x, Lanes (0.0f), Lanes (-1.0f), Lanes (1.0f));
+    const Lanes knee = sign * (correctlyRoundedTanhLanes ((magnitude - threshold) / width) * width + threshold);
+    return Lanes::selectLess (threshold, magnitude, knee, x);
+}
+} // namespace TARNGLOAM_LANES_NAMESPACE
 
 // Each recursive filter's step, written once for one sample (float) and for four filters side by
 // side (Lanes, see FilterLanes below).
@@ -315,7 +332,7 @@ struct HalfScaleSineCycle
     {
         for (std::size_t j = 0; j < numPoints; ++j)
         {
-            samples[j] = 0.5f * std::sin (static_cast<float> (j) * twoPi * (1.0f / static_cast<float> (numPoints)));
+            samples[j] = 0.5f * correctlyRounded::sin (static_cast<float> (j) * twoPi * (1.0f / static_cast<float> (numPoints)));
             energy += static_cast<double> (samples[j]) * static_cast<double> (samples[j]);
         }
     }

@@ -7,21 +7,24 @@
 
 using namespace tarngloam;
 
+Lanes clipFuzzStage (const Lanes& u, float threshold, float negativeScale)
+{
+    const float negativeThreshold = threshold * negativeScale;
+    const Lanes t = Lanes::selectLess (u, 0.0f, negativeThreshold, threshold);
+    const Lanes width = Lanes::selectLess (u, 0.0f, negativeThreshold * 0.45f, threshold * 0.45f);
+    return softClipLanes (u, t, width);
+}
+
 namespace
 {
-    // The static two-stage curve with the bias of an envelope at 0.5, without tone and output gain.
-    float staticCurve (const FuzzCurve& c, float x)
+    // The static two-stage curve with the bias of an envelope at 0.5, without tone and output
+    // gain, on four inputs.
+    Lanes staticCurve (const FuzzCurve& c, const Lanes& x)
     {
-        float u = (x + c.bias * 0.5f) * c.preGain;
-        float t = c.threshold1;
-        if (u < 0.0f)
-            t = t * c.negativeScale;
-        u = softClip (u, t, t * 0.45f);
+        Lanes u = (x + c.bias * 0.5f) * c.preGain;
+        u = clipFuzzStage (u, c.threshold1, c.negativeScale);
         u = u * c.interGain;
-        t = c.threshold2;
-        if (u < 0.0f)
-            t = t * c.negativeScale;
-        return softClip (u, t, t * 0.45f);
+        return clipFuzzStage (u, c.threshold2, c.negativeScale);
     }
 
     const HalfScaleSineCycle<256> referenceSine;
@@ -29,31 +32,30 @@ namespace
 
 FuzzCurve makeFuzzCurve (float ctl)
 {
-    const float a = std::pow (clamp01 (ctl), 0.6f);
+    const float a = correctlyRounded::pow (clamp01 (ctl), 0.6f);
 
     FuzzCurve c;
     c.bias = a * (-0.07f);
-    c.preGain = std::pow (5.0f, a);
-    c.threshold1 = std::pow (0.5f, a);
-    c.interGain = std::pow (4.0f, a);
-    c.threshold2 = std::pow (0.35f, a);
+    c.preGain = correctlyRounded::pow (5.0f, a);
+    c.threshold1 = correctlyRounded::pow (0.5f, a);
+    c.interGain = correctlyRounded::pow (4.0f, a);
+    c.threshold2 = correctlyRounded::pow (0.35f, a);
     c.negativeScale = 1.0f - a * 0.4f;
 
-    // Peak over a full-scale ramp from -1 to +1 in steps of 1/64.
-    float peak = 0.0f;
-    for (int i = 0; i <= 128; ++i)
-    {
-        const float x = ((static_cast<float> (i) + static_cast<float> (i)) * 0.0078125f - 1.0f);
-        peak = std::max (peak, std::fabs (staticCurve (c, x)));
-    }
+    // Peak over a full-scale ramp from -1 to +1 in steps of 1/64. Every step of the curve (sums
+    // and products with positive gains, a correctly rounded tanh, the knee joining the straight
+    // part at the threshold) never decreases, so the peak is at one end of the ramp.
+    const Lanes ends = staticCurve (c, Lanes::generate ([] (int i) { return i == 0 ? -1.0f : 1.0f; }));
+    const float peak = std::max (std::fabs (ends[0]), std::fabs (ends[1]));
 
-    // Loudness of a half-scale sine before and after the curve.
+    // Loudness of a half-scale sine before and after the curve, summed in order.
     const double sumIn = referenceSine.energy;
     double sumOut = 0.0;
-    for (const float s : referenceSine.samples)
+    for (std::size_t j = 0; j < std::size (referenceSine.samples); j += Lanes::width)
     {
-        const float y = staticCurve (c, s);
-        sumOut += static_cast<double> (y) * static_cast<double> (y);
+        const Lanes y = staticCurve (c, Lanes::load (referenceSine.samples + j));
+        for (int i = 0; i < Lanes::width; ++i)
+            sumOut += static_cast<double> (y[i]) * static_cast<double> (y[i]);
     }
 
     const float limitGain = (1.0f - a * 0.14f) / std::max (peak, 0.0001f);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/SimdLanes.h"
+
 // The fuzz's two-stage clipper curve for one control value: designed once per block (and only
-// when the control moves), then applied sample by sample by the oversampled shaper.
+// when the control moves), then applied four samples at a time by the oversampled shaper.
 struct FuzzCurve
 {
     float bias = 0.0f; // added before the first stage, times the envelope
@@ -13,3 +15,7 @@ struct FuzzCurve
 // The curve for a control in 0 .. 1 (limited to that range): gains and knees from the control,
 // and an output gain that keeps both the peak and the loudness of a half-scale sine in check.
 FuzzCurve makeFuzzCurve (float ctl);
+
+// One of the curve's two soft-knee stages on four samples: the knee at `threshold`, or at
+// threshold * negativeScale for negative samples, and 0.45 of that wide.
+tarngloam::Lanes clipFuzzStage (const tarngloam::Lanes& u, float threshold, float negativeScale);

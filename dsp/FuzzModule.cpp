@@ -18,7 +18,7 @@ void FuzzModule::prepare (const ProcessSpec& setup)
         blocker.prepare (sr);
 
     holdSamples = std::max (1, static_cast<int> (sr * 0.025));
-    releaseFactor = std::exp (-1.0f / (srf * 0.2f));
+    releaseFactor = correctlyRounded::exp (-1.0f / (srf * 0.2f));
 
     for (auto& pair : toneFilters)
         for (auto& filter : pair)
@@ -61,7 +61,7 @@ void FuzzModule::updateBlockControls (float ctl)
     curve = makeFuzzCurve (ctl);
 
     // The input darkens as the control rises: 20 kHz at 0, 2.5 kHz at 1.
-    const float cutoff = std::pow (0.125f, ctl) * 20000.0f;
+    const float cutoff = correctlyRounded::pow (0.125f, ctl) * 20000.0f;
     for (auto& pair : toneFilters)
         for (auto& filter : pair)
             filter.setParameters (cutoff, 0.707f);

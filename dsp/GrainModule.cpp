@@ -85,6 +85,26 @@ void GrainModule::process (juce::AudioBuffer<float>& buffer, int numChannels)
         processChannels (block->channels, block->numChannels, block->numSamples);
 }
 
+void GrainModule::runPhases (float* phases, unsigned* restarted, float* windowSines, int count, float step)
+{
+    for (int j = 0; j < count; ++j)
+    {
+        restarted[j] = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            grainPhases[k] -= step;
+            if (grainPhases[k] < 0.0f)
+            {
+                grainPhases[k] += 1.0f;
+                restarted[j] |= 1u << k;
+            }
+            phases[j * 4 + k] = grainPhases[k];
+        }
+        (pi * Lanes::load (phases + j * 4)).store (windowSines + j * 4);
+    }
+    correctlyRounded::sinOfEach (windowSines, windowSines, count * 4);
+}
+
 void GrainModule::processChannels (float* const* channels, int numChannels, int numSamples)
 {
     const float G = static_cast<float> (grainLength);
@@ -95,29 +115,31 @@ void GrainModule::processChannels (float* const* channels, int numChannels, int 
                                                       buffers[1].data() };
     const int laneMasks[Lanes::width] = { bufferMask, bufferMask, bufferMask, bufferMask };
 
+    alignas (16) float phases[phaseChunk * 4], windowSines[phaseChunk * 4];
+    unsigned restarted[phaseChunk];
     for (int i = 0; i < numSamples; ++i)
     {
+        const int j = i % phaseChunk;
+        if (j == 0)
+            runPhases (phases, restarted, windowSines, std::min (phaseChunk, numSamples - i), step);
         const float v = amount.getNextValue();
 
         for (int ch = 0; ch < numChannels; ++ch)
             buffers[ch][static_cast<size_t> (writeIndex)] = channels[ch][i];
 
-        // Move the four voices (drawing their offsets in voice order), then read them on both
-        // channels at once: voices 0 and 1 in the first four lanes, 2 and 3 in the next.
-        float delays[4], windows[4];
+        // The four voices (drawing the offsets of those that restart, in voice order), then their
+        // reads on both channels at once: voices 0 and 1 in the first four lanes, 2 and 3 in the next.
+        float delays[4];
         for (int k = 0; k < 4; ++k)
         {
-            grainPhases[k] -= step;
-            if (grainPhases[k] < 0.0f)
-            {
-                grainPhases[k] += 1.0f;
+            if ((restarted[j] & (1u << k)) != 0)
                 grainOffsets[k] = random.nextFloat() * G * offsetSpans[k];
-            }
-
-            const float s = std::sin (pi * grainPhases[k]);
-            windows[k] = s * s * windowGains[k];
-            delays[k] = ((k < 2 ? grainPhases[k] * G : G) + grainOffsets[k]) + 2.0f;
+            const float phase = phases[j * 4 + k];
+            delays[k] = ((k < 2 ? phase * G : G) + grainOffsets[k]) + 2.0f;
         }
+        const Lanes s = Lanes::load (windowSines + j * 4);
+        float windows[4];
+        (s * s * Lanes::load (windowGains)).store (windows);
 
         float reads[8];
         for (int pair = 0; pair < 2; ++pair)

@@ -42,6 +42,11 @@ private:
     void setBeatLength (float samplesPerBeat);
     void setAmount (float value);
     void processChannels (float* const* channels, int numChannels, int numSamples);
+    // The four voices' phases run ahead through the next `count` samples (up to phaseChunk):
+    // phases[j * 4 + k] for voice k, j samples on, restarted[j] with bit k set where voice k
+    // restarts there, and windowSines[j * 4 + k] the sine of its window.
+    static constexpr int phaseChunk = 32;
+    void runPhases (float* phases, unsigned* restarted, float* windowSines, int count, float step);
 
     double sampleRate = 44100.0;
     int bufferSize = 0, bufferMask = 0, writeIndex = 0; // the power-of-two record of the input

@@ -18,26 +18,15 @@ const float OversampledShaper::halfbandTaps[48] = {
     0.0008298576f,    -0.00050718075f, 0.00029095888f,  -0.00015294283f, 0.000070301394f, -0.000025097634f,
 };
 
-float OversampledShaper::shapeSample (int ch, float x, const FuzzCurve& c, float bias)
-{
-    float u = (x + bias) * c.preGain;
-    float t = c.threshold1;
-    if (u < 0.0f)
-        t = t * c.negativeScale;
-    u = softClip (u, t, t * 0.45f);
-
-    u = tone[ch].processSample (u);
-
-    u = u * c.interGain;
-    t = c.threshold2;
-    if (u < 0.0f)
-        t = t * c.negativeScale;
-    u = softClip (u, t, t * 0.45f);
-    return u * c.outputGain;
-}
-
 namespace
 {
+    // One of the curve's stages over `count` samples, a multiple of four.
+    void clipStage (float* samples, int count, float threshold, float negativeScale)
+    {
+        for (int i = 0; i < count; i += Lanes::width)
+            clipFuzzStage (Lanes::load (samples + i), threshold, negativeScale).store (samples + i);
+    }
+
     // Drops the oldest `count` entries of a history followed by a chunk: the newest `keep` move to the front.
     void keepNewest (float* history, int keep, int count)
     {
@@ -61,15 +50,26 @@ void OversampledShaper::processChunk (int firstChannel, int numChannels, float* 
         firSums (halfbandTaps, numTaps, up + upKept, zeros, odd[n], count);
     }
 
-    // The clipper at the doubled rate, the channels side by side; each channel's tone state sees
-    // its even sample (the input 24 samples ago) first.
-    for (int i = 0; i < count; ++i)
+    // The clipper at the doubled rate: the even sample of each step (the input 24 samples ago),
+    // then its odd one, each with the step's bias.
+    float doubled[2][2 * maxChunk];
+    for (int n = 0; n < numChannels; ++n)
     {
-        for (int n = 0; n < numChannels; ++n)
+        const float* even = upHistory[firstChannel + n] + upKept - 24;
+        for (int i = 0; i < count; ++i)
         {
-            const int ch = firstChannel + n;
-            evenHistory[ch][evenKept + i] = shapeSample (ch, upHistory[ch][upKept + i - 24], c, biases[i]);
-            downHistory[ch][downKept + i] = shapeSample (ch, odd[n][i], c, biases[i]);
+            doubled[n][2 * i] = (even[i] + biases[i]) * c.preGain;
+            doubled[n][2 * i + 1] = (odd[n][i] + biases[i]) * c.preGain;
+        }
+    }
+    shapeDoubledRate (doubled, firstChannel, numChannels, count, c);
+    for (int n = 0; n < numChannels; ++n)
+    {
+        const int ch = firstChannel + n;
+        for (int i = 0; i < count; ++i)
+        {
+            evenHistory[ch][evenKept + i] = doubled[n][2 * i];
+            downHistory[ch][downKept + i] = doubled[n][2 * i + 1];
         }
     }
 
@@ -85,6 +85,31 @@ void OversampledShaper::processChunk (int firstChannel, int numChannels, float* 
         keepNewest (upHistory[ch], upKept, count);
         keepNewest (downHistory[ch], downKept, count);
         keepNewest (evenHistory[ch], evenKept, count);
+    }
+}
+
+void OversampledShaper::shapeDoubledRate (float (*doubled)[2 * maxChunk], int firstChannel, int numChannels,
+                                          int count, const FuzzCurve& c)
+{
+    // The stages run in whole groups of four: an odd count leaves two samples of silence to shape.
+    const int length = 2 * count;
+    const int padded = (length + Lanes::width - 1) / Lanes::width * Lanes::width;
+    for (int n = 0; n < numChannels; ++n)
+    {
+        std::fill (doubled[n] + length, doubled[n] + padded, 0.0f);
+        clipStage (doubled[n], padded, c.threshold1, c.negativeScale);
+    }
+
+    // The tone filter runs through each channel's samples in time order, the channels side by side.
+    for (int j = 0; j < length; ++j)
+        for (int n = 0; n < numChannels; ++n)
+            doubled[n][j] = tone[firstChannel + n].processSample (doubled[n][j]) * c.interGain;
+
+    for (int n = 0; n < numChannels; ++n)
+    {
+        clipStage (doubled[n], padded, c.threshold2, c.negativeScale);
+        for (int j = 0; j < length; ++j)
+            doubled[n][j] = doubled[n][j] * c.outputGain;
     }
 }
 

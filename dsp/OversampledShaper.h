@@ -6,9 +6,11 @@
 // The fuzz's clipper run at twice the sample rate, with a 48-tap half-band filter up and down.
 // Both the even and the odd branch arrive 48 base-rate samples late.
 //
-// A chunk is shaped in three passes: the upsampling sums for all its samples, then the clipper
-// sample by sample (its tone filter is recursive), then the downsampling sums. The two filters
-// are feed-forward, so their sums run four output samples at a time, each in the written tap order.
+// A chunk is shaped in passes: the upsampling sums for all its samples; the clipper's first
+// stage, its tone filter (recursive, so sample by sample) and its second stage; then the
+// downsampling sums. The two half-band filters are feed-forward, so their sums run four output
+// samples at a time, each in the written tap order; the clipper's two stages, whose knees cost a
+// tanh each, run four samples at a time too.
 class OversampledShaper
 {
 public:
@@ -30,7 +32,10 @@ public:
 private:
     friend struct ModuleProbe;
 
-    float shapeSample (int ch, float x, const FuzzCurve& curve, float bias);
+    // The clipper at the doubled rate: for each channel its samples in time order (even phase,
+    // odd phase, even, ...), shaped in place.
+    void shapeDoubledRate (float (*doubled)[2 * maxChunk], int firstChannel, int numChannels, int count,
+                           const FuzzCurve& curve);
 
     tarngloam::OnePole tone[2];
     // Per channel, oldest first: the last 47 inputs, the last 48 odd-phase and the last 24

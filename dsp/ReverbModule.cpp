@@ -48,7 +48,7 @@ void ReverbModule::prepare (const ProcessSpec& setup)
 
     // -60 dB after 0.6 s around each loop.
     for (int L = 0; L < numLines; ++L)
-        lineGains[L] = std::pow (10.0f, -3.0f * static_cast<float> (loopAllpassLengths[L] + lineLengths[L])
+        lineGains[L] = correctlyRounded::pow (10.0f, -3.0f * static_cast<float> (loopAllpassLengths[L] + lineLengths[L])
                                             / (decaySeconds * srf));
 
     send.reset (static_cast<int> (std::floor (0.05 * sampleRate)));
@@ -96,8 +96,8 @@ void ReverbModule::setAmount (float value)
 
     brightness = 0.72f - 0.27000004f * a;
 
-    const float corner = clampValue (std::pow (0.35f, a) * 4000.0f, 1.0f, 0.45f * srf);
-    const float coefficient = 1.0f - std::exp (-twoPi * corner / srf);
+    const float corner = clampValue (correctlyRounded::pow (0.35f, a) * 4000.0f, 1.0f, 0.45f * srf);
+    const float coefficient = 1.0f - correctlyRounded::exp (-twoPi * corner / srf);
     for (auto& filter : damping)
         filter.coefficient = coefficient;
 
@@ -120,21 +120,25 @@ float ReverbModule::diffuse (int channel, float x)
     return x;
 }
 
-// The lines run four at a time, one per lane.
-void ReverbModule::readModulatedTaps (float* taps, float phaseStep, float depth)
+void ReverbModule::runLfos (float* sines, int count, float phaseStep)
 {
-    for (int first = 0; first < numLines; first += Lanes::width)
+    float* phases = sines; // the phases first, each replaced by its sine below
+    for (int j = 0; j < count; ++j)
     {
-        auto phases = Lanes::load (lfoPhases + first) + phaseStep * Lanes::load (lfoRates + first);
-        phases = Lanes::selectLess (twoPi, phases, phases - twoPi, phases); // wrapped above 2 pi
-        phases.store (lfoPhases + first);
+        for (int first = 0; first < numLines; first += Lanes::width)
+        {
+            auto moved = Lanes::load (lfoPhases + first) + phaseStep * Lanes::load (lfoRates + first);
+            moved = Lanes::selectLess (twoPi, moved, moved - twoPi, moved); // wrapped above 2 pi
+            moved.store (lfoPhases + first);
+            moved.store (phases + j * numLines + first);
+        }
     }
+    correctlyRounded::sinOfEach (phases, sines, count * numLines);
+}
 
-    // The sines in one run of library calls, with nothing else waiting in registers.
-    alignas (16) float sines[numLines];
-    for (int L = 0; L < numLines; ++L)
-        sines[L] = std::sin (lfoPhases[L]);
-
+// The lines run four at a time, one per lane.
+void ReverbModule::readModulatedTaps (float* taps, const float* sines, float depth)
+{
     for (int first = 0; first < numLines; first += Lanes::width)
     {
         // Never closer than 8 samples to the write position.
@@ -231,8 +235,11 @@ void ReverbModule::processChannels (float* const* channels, int numChannels, int
     const float phaseStep = twoPi / static_cast<float> (sampleRate);
     const float depth = 20.0f * static_cast<float> (sampleRate / 44100.0);
 
+    alignas (16) float lfoSines[lfoChunk * numLines];
     for (int i = 0; i < numSamples; ++i)
     {
+        if (i % lfoChunk == 0)
+            runLfos (lfoSines, std::min (lfoChunk, numSamples - i), phaseStep);
         const float s = send.getNextValue();
 
         float dry[2] = { 0.0f, 0.0f };
@@ -248,7 +255,7 @@ void ReverbModule::processChannels (float* const* channels, int numChannels, int
         const float dR = numChannels > 1 ? diffuse (1, pR) : dL;
 
         float taps[numLines];
-        readModulatedTaps (taps, phaseStep, depth);
+        readModulatedTaps (taps, lfoSines + (i % lfoChunk) * numLines, depth);
 
         const float oL = 0.25f * (taps[0] - taps[2] + taps[4] - taps[6] + taps[8] - taps[10] + taps[12] - taps[14]);
         const float oR = 0.25f * (taps[1] - taps[3] + taps[5] - taps[7] + taps[9] - taps[11] + taps[13] - taps[15]);

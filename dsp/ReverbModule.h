@@ -49,7 +49,11 @@ private:
     float preDelay (int channel, float x);
     float diffuse (int channel, float x);
     // phaseStep is 2 pi / sample rate; depth the modulation in samples (20 at 44.1 kHz).
-    void readModulatedTaps (float* taps, float phaseStep, float depth);
+    // The lines' LFOs run ahead through the next `count` samples (up to lfoChunk), their sines all
+    // taken in one call: sines[j * numLines + L] for line L, j samples on.
+    static constexpr int lfoChunk = 32;
+    void runLfos (float* sines, int count, float phaseStep);
+    void readModulatedTaps (float* taps, const float* sines, float depth);
     void runLoopFilters (float* taps);
     static void mixHadamard (float* taps);
     void writeLines (const float* taps, float left, float right);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 // Four single-precision values processed side by side: four delay-line lines, four output
 // samples of a filter, four read heads. Every lane performs exactly the scalar operation, so code
@@ -118,14 +121,101 @@ inline namespace TARNGLOAM_LANES_NAMESPACE
     };
 #endif
 
+#if TARNGLOAM_NATIVE_LANES
+// For the correctly rounded functions' evaluations in double (CorrectlyRoundedLanes.h): the four
+// float lanes as a vector of GCC's and Clang's extension, and two doubles at a time, one SSE2 or
+// NEON register (wider vectors would need AVX, and without it the compiler splits their
+// comparisons into scalar code). Comparisons give integer lanes, all ones where true.
+using FloatLanesVector = float __attribute__ ((vector_size (4 * sizeof (float))));
+using FloatLaneMask = std::int32_t __attribute__ ((vector_size (4 * sizeof (float))));
+using DoublePair = double __attribute__ ((vector_size (2 * sizeof (double))));
+using DoublePairBits = std::int64_t __attribute__ ((vector_size (2 * sizeof (double))));
+using FloatPair = float __attribute__ ((vector_size (2 * sizeof (float))));
+
+template <typename To, typename From>
+TARNGLOAM_ALWAYS_INLINE To reinterpretLanes (const From& from)
+{
+    static_assert (sizeof (To) == sizeof (From));
+    To to;
+    std::memcpy (&to, &from, sizeof to);
+    return to;
+}
+
+inline FloatLanesVector floatVectorOf (const Lanes& x)
+{
+    FloatLanesVector v;
+    x.store (reinterpret_cast<float*> (&v));
+    return v;
+}
+
+inline Lanes lanesOf (const FloatLanesVector& v) { return Lanes::load (reinterpret_cast<const float*> (&v)); }
+
+// Lanes 0 and 1 (half 0) or 2 and 3 (half 1) as doubles, exactly.
+inline DoublePair widenHalf (const FloatLanesVector& x, int half)
+{
+    const FloatPair pair = half == 0 ? FloatPair { x[0], x[1] } : FloatPair { x[2], x[3] };
+    return __builtin_convertvector (pair, DoublePair);
+}
+
+// Each double rounded to float as a scalar conversion rounds it, the two halves joined again.
+inline FloatLanesVector roundToFloats (const DoublePair& low, const DoublePair& high)
+{
+    const FloatPair l = __builtin_convertvector (low, FloatPair), h = __builtin_convertvector (high, FloatPair);
+    return FloatLanesVector { l[0], l[1], h[0], h[1] };
+}
+
+TARNGLOAM_ALWAYS_INLINE bool allLanes (const FloatLaneMask& mask)
+{
+    std::uint64_t halves[2];
+    std::memcpy (halves, &mask, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t {};
+}
+
+// For any vector of doubles D and its integer lanes Bits: in each lane `ifTrue` where the mask is
+// set, else `ifFalse`, by bit operations; the sign bits; the values with their sign bits flipped
+// where `signs` has them set (so zeros and NaN too).
+template <typename D, typename Bits>
+TARNGLOAM_ALWAYS_INLINE D selectLanes (const Bits& mask, const D& ifTrue, const D& ifFalse)
+{
+    const auto t = reinterpretLanes<Bits> (ifTrue), f = reinterpretLanes<Bits> (ifFalse);
+    return reinterpretLanes<D> ((t & mask) | (f & ~mask));
+}
+
+template <typename Bits, typename D>
+TARNGLOAM_ALWAYS_INLINE Bits signBitsOf (const D& v)
+{
+    return reinterpretLanes<Bits> (v) & std::numeric_limits<std::int64_t>::min();
+}
+
+template <typename D, typename Bits>
+TARNGLOAM_ALWAYS_INLINE D flipSigns (const D& v, const Bits& signs)
+{
+    return reinterpretLanes<D> (reinterpretLanes<Bits> (v) ^ signs);
+}
+#endif
+
+// |x| in each lane, as std::fabs gives it.
+inline Lanes absLanes (const Lanes& x)
+{
+#if TARNGLOAM_NATIVE_LANES
+    return Lanes (stdx::abs (x.v));
+#else
+    return Lanes::generate ([&] (int i) { return std::fabs (x[i]); });
+#endif
+}
+
+// Whether a < b in any lane.
+inline bool anyLess (const Lanes& a, const Lanes& b)
+{
+#if TARNGLOAM_NATIVE_LANES
+    return stdx::any_of (a.v < b.v);
+#else
+    return a[0] < b[0] || a[1] < b[1] || a[2] < b[2] || a[3] < b[3];
+#endif
+}
+
 // std::max (a, b) in each lane: b where a < b, otherwise a (so a NaN b gives a).
 inline Lanes maxLanes (const Lanes& a, const Lanes& b) { return Lanes::selectLess (a, b, b, a); }
-
-// Scalar sinf in each lane: its results are part of the sound.
-inline Lanes sinLanes (const Lanes& x)
-{
-    return Lanes::generate ([&] (int i) { return std::sin (x[i]); });
-}
 
 // The Hermite (Catmull-Rom) curve through four points per lane at the fraction t, evaluated as
 // readHermite evaluates it.

@@ -2,7 +2,8 @@
 # The proof of the correctly rounded maths, outside CI: every argument of every family (sin, tan,
 # tanh and exp of every float; pow of each of the plug-in's fixed bases with every exponent and of
 # every base with the exponent 0.6), scalar and in lanes, against the correctly rounded result
-# (tools/maths/ExhaustiveCheck.cpp says how). Prints a table; exits 1 on any wrong result.
+# (tools/maths/ExhaustiveCheck.cpp says how); then each of the lanes' two paths (two doubles to a
+# register, four with AVX2) against the scalar functions. Prints tables; exits 1 on any wrong result.
 #
 # Usage: scripts/check-maths.sh [--regenerate] [--threads N] [FAMILY...]
 #   --regenerate  first write dsp/CorrectlyRoundedHardCases.h afresh (after changing an evaluation
@@ -35,4 +36,20 @@ if [ "$regenerate" = 1 ]; then
     build_tools
 fi
 echo "[maths] checking every argument ($threads thread(s))"
-nice -n 19 "$build_dir/tools/maths/maths_exhaustive_check" --threads "$threads" "${families[@]}"
+status=0
+nice -n 19 "$build_dir/tools/maths/maths_exhaustive_check" --threads "$threads" "${families[@]}" || status=1
+
+# The run above checks the lanes on the path this processor takes; each lane path is also checked
+# against the scalar functions (proven above) on every argument.
+for path in pairs wide; do
+    echo "[maths] the lanes, $path, against the scalar functions"
+    code=0
+    nice -n 19 "$build_dir/tools/maths/maths_exhaustive_check" --threads "$threads" --lanes "$path" \
+        --lanes-against-scalar "${families[@]}" || code=$?
+    if [ "$code" = 2 ]; then
+        echo "[maths] not checked: this processor cannot take that path"
+    elif [ "$code" != 0 ]; then
+        status=1
+    fi
+done
+exit "$status"

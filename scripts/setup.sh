@@ -23,7 +23,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev
     zlib1g-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev libmpfr-dev sollya
-    xvfb xauth fonts-dejavu-core python3 valgrind
+    xvfb xauth fonts-dejavu-core python3 python3-gmpy2 valgrind
     lilv-utils liblilv-dev lv2-dev
     lintian desktop-file-utils sox sndfile-programs util-linux mount
     clang libclang-rt-14-dev llvm

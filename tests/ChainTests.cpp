@@ -233,5 +233,5 @@ TEST (Chain, RenderedSoundIsPinned)
         for (size_t i = 0; i < sizeof (float) * 96000; ++i)
             hash = (hash ^ bytes[i]) * 1099511628211ull;
     }
-    EXPECT_EQ (hash, 0xd454a03f52f7238bull) << std::hex << "0x" << hash;
+    EXPECT_EQ (hash, 0xbfe81b5397bb996cull) << std::hex << "0x" << hash;
 }

@@ -6,6 +6,7 @@
 #include "MathsFamilies.h"
 #include "MpfrReference.h"
 #include "dsp/CorrectlyRoundedHardCases.h"
+#include "dsp/CorrectlyRoundedLanes.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -116,15 +117,35 @@ std::vector<float> everyFloatBetween (float from, float to)
         arguments.push_back (x);
     return arguments;
 }
+
+// Runs `check` with the lanes on each path this processor can take: two doubles to a register,
+// and four with AVX2.
+template <typename Check>
+void onEachLanePath (Check&& check)
+{
+    const bool usual = correctlyRounded::wideLanesInUse;
+    for (const bool wide : { false, true })
+    {
+        if (wide && ! correctlyRounded::wideLanesAvailable())
+            continue;
+        correctlyRounded::useWideLanes (wide);
+        SCOPED_TRACE (wide ? "lanes: four doubles (AVX2)" : "lanes: two doubles");
+        check();
+    }
+    correctlyRounded::useWideLanes (usual);
+}
 } // namespace
 
 TEST (CorrectlyRounded, EveryHardCaseAndItsNeighboursMatchMpfr)
 {
-    for (const Family& family : allFamilies())
+    onEachLanePath ([]
     {
-        const std::vector<float> arguments = hardArgumentsOf (family);
-        EXPECT_EQ (wrongResults (family, arguments), 0) << family.name << ", " << arguments.size() << " arguments";
-    }
+        for (const Family& family : allFamilies())
+        {
+            const std::vector<float> arguments = hardArgumentsOf (family);
+            EXPECT_EQ (wrongResults (family, arguments), 0) << family.name << ", " << arguments.size() << " arguments";
+        }
+    });
 }
 
 TEST (CorrectlyRounded, AStridedSampleOfEveryFamilyMatchesMpfr)
@@ -136,6 +157,8 @@ TEST (CorrectlyRounded, AStridedSampleOfEveryFamilyMatchesMpfr)
     {
         const std::vector<float> arguments = strided (family.isPow() ? 65521 : 4093, offset += 977);
         EXPECT_EQ (wrongResults (family, arguments), 0) << family.name;
+        if (family.hasLanes())
+            onEachLanePath ([&] { EXPECT_EQ (wrongResults (family, arguments), 0) << family.name; });
     }
 }
 
@@ -198,6 +221,55 @@ TEST (CorrectlyRounded, TheDoubleEvaluationsStayWithinTheirErrorBounds)
         std::printf ("  %-20s largest error %.3g of its bound, over %zu arguments\n", family.name.c_str(), largest, arguments.size());
     }
 }
+
+#if TARNGLOAM_NATIVE_LANES
+TEST (CorrectlyRounded, TheLanesCheaperEvaluationsStayWithinTheirErrorBounds)
+{
+    // The lanes evaluate sin by half turns and tanh with an exp of their own, under their own
+    // bounds: a slip there would only send more lanes to the scalar path (the results stay right),
+    // or, beyond the bound, round some wrongly. Measured here on a sample, the floats around the
+    // multiples of pi/2 (every other one is a multiple of pi) and the hard cases.
+    namespace lanes = tarngloam::correctlyRoundedLaneDetail;
+    namespace kernels = tarngloam::correctlyRounded::kernels;
+    struct LaneEvaluation
+    {
+        const char* name;
+        MpfrFunction function;
+        DoublePair (*evaluate) (const DoublePair&);
+        double bound;
+        float limit; // the lanes take arguments below this in magnitude
+    };
+    const LaneEvaluation evaluations[] = {
+        { "sin", MpfrFunction::sin, [] (const DoublePair& x) { return lanes::sinOf<DoublePair, DoublePairBits> (x); }, kernels::laneSinBound, 0x1p20f },
+        { "tanh", MpfrFunction::tanh, [] (const DoublePair& x) { return lanes::tanhOf<DoublePair, DoublePairBits> (x); }, kernels::laneTanhBound, 10.0f },
+    };
+    const std::vector<float> nearHalfPi = floatsAroundMultiplesOfHalfPi();
+    for (const auto& evaluation : evaluations)
+    {
+        std::vector<float> arguments = strided (65521, 977);
+        if (evaluation.function == MpfrFunction::sin)
+            for (size_t i = 0; i < nearHalfPi.size(); i += 3)
+                arguments.push_back (nearHalfPi[i]);
+        const auto& family = *std::find_if (allFamilies().begin(), allFamilies().end(), [&] (const Family& f)
+                                            { return f.name == evaluation.name; });
+        const std::vector<float> hard = hardArgumentsOf (family);
+        arguments.insert (arguments.end(), hard.begin(), hard.end());
+
+        double largest = 0.0;
+        size_t measured = 0;
+        for (const float a : arguments)
+        {
+            if (! (std::abs (a) < evaluation.limit) || a == 0.0f)
+                continue;
+            const double v = evaluation.evaluate (DoublePair { a, a })[0];
+            largest = std::max (largest, relativeError (evaluation.function, a, v) / evaluation.bound);
+            ++measured;
+        }
+        EXPECT_LT (largest, 1.0) << evaluation.name;
+        std::printf ("  %-20s lanes' largest error %.3g of their bound, over %zu arguments\n", evaluation.name, largest, measured);
+    }
+}
+#endif
 
 TEST (CorrectlyRounded, FloatsNearestTheMultiplesOfHalfPiMatchMpfr)
 {

@@ -83,7 +83,7 @@ TEST (SvfLowpass, DesignLimits)
         filter.prepare (c.rate);
         filter.setParameters (c.cutoff, c.q);
         const float fs = static_cast<float> (c.rate);
-        EXPECT_EQ (filter.g, std::tan (c.designedCutoff * pi / fs)) << c.cutoff;
+        EXPECT_EQ (filter.g, correctlyRounded::tan (c.designedCutoff * pi / fs)) << c.cutoff;
         EXPECT_EQ (filter.k, 1.0f / c.designedQ) << c.q;
         EXPECT_EQ (filter.a1, 1.0f / ((filter.k * filter.g + 1.0f) + filter.g * filter.g));
     }
@@ -122,7 +122,7 @@ TEST (DcBlocker, ConstantInputDecaysByRPerSample)
 
 TEST (OnePole, CoefficientAndStep)
 {
-    EXPECT_EQ (OnePole::coefficientFor (1000.0f, 44100.0f), 1.0f - std::exp (1000.0f * -6.2831855f / 44100.0f));
+    EXPECT_EQ (OnePole::coefficientFor (1000.0f, 44100.0f), 1.0f - correctlyRounded::exp (1000.0f * -6.2831855f / 44100.0f));
     // The corner is held below 0.45 of the rate.
     EXPECT_EQ (OnePole::coefficientFor (19000.0f, 32000.0f), OnePole::coefficientFor (14400.0f, 32000.0f));
     EXPECT_NEAR (OnePole::coefficientFor (8000.0f, 44100.0f), 0.680119f, 1.0e-6f);

@@ -3,6 +3,8 @@
 
 #include "dsp/FuzzModule.h"
 
+#include <limits>
+
 using namespace testing_support;
 
 TEST (FuzzModule, SizesAndTimingsFollowTheSampleRate)
@@ -19,7 +21,7 @@ TEST (FuzzModule, SizesAndTimingsFollowTheSampleRate)
         fuzz.prepare ({ c.rate, 512 });
         EXPECT_EQ (ModuleProbe::holdSamples (fuzz), c.holdSamples) << c.rate;
         EXPECT_EQ (rampSteps (ModuleProbe::amount (fuzz)), c.rampSteps) << c.rate;
-        EXPECT_EQ (ModuleProbe::releaseFactor (fuzz), std::exp (-1.0f / (static_cast<float> (c.rate) * 0.2f)));
+        EXPECT_EQ (ModuleProbe::releaseFactor (fuzz), tarngloam::correctlyRounded::exp (-1.0f / (static_cast<float> (c.rate) * 0.2f)));
     }
 }
 
@@ -40,6 +42,58 @@ TEST (FuzzModule, CurveAtZeroIsTheIdentity)
     EXPECT_FLOAT_EQ (full.preGain, 5.0f);
     EXPECT_LE (full.outputGain, 1.0f);
     EXPECT_EQ (makeFuzzCurve (2.0f).preGain, full.preGain) << "control is limited to 0..1";
+}
+
+TEST (FuzzModule, TheCurveNeverFallsSoItsPeakOverTheRampIsAtAnEnd)
+{
+    // The curve's design takes the peak over the ramp from -1 to +1 from its two ends alone; that
+    // holds only while every step of the curve, knees included, never falls. Checked here on
+    // the whole ramp, each stage with the scalar soft clip, for controls across the range.
+    for (int step = 0; step <= 200; ++step)
+    {
+        const float control = static_cast<float> (step) / 200.0f;
+        const FuzzCurve c = makeFuzzCurve (control);
+        const auto stage = [&] (float u, float threshold)
+        {
+            const float t = u < 0.0f ? threshold * c.negativeScale : threshold;
+            return tarngloam::softClip (u, t, t * 0.45f);
+        };
+        const auto curve = [&] (float x)
+        { return stage (stage ((x + c.bias * 0.5f) * c.preGain, c.threshold1) * c.interGain, c.threshold2); };
+
+        float previous = -std::numeric_limits<float>::infinity(), peak = 0.0f;
+        for (int i = 0; i <= 128; ++i)
+        {
+            const float y = curve ((static_cast<float> (i) + static_cast<float> (i)) * 0.0078125f - 1.0f);
+            ASSERT_GE (y, previous) << "control " << control << ", ramp point " << i;
+            previous = y;
+            peak = std::max (peak, std::fabs (y));
+        }
+        EXPECT_EQ (peak, std::max (std::fabs (curve (-1.0f)), std::fabs (curve (1.0f)))) << control;
+    }
+}
+
+TEST (FuzzModule, TheKneeStagesInLanesAreTheScalarStages)
+{
+    // clipFuzzStage picks each lane's knee by its sign: lanes of both signs, below, on and above
+    // the knees, against the scalar soft clip with the threshold chosen as the curve chooses it.
+    const float inputs[] = { -3.0f, -0.7f, -0.61f, -0.2f, -0.0f, 0.0f, 0.3f, 0.99f, 1.0f, 1.01f, 2.5f, 40.0f };
+    for (const float threshold : { 1.0f, 0.55f })
+    {
+        for (const float negativeScale : { 1.0f, 0.6f })
+        {
+            for (size_t first = 0; first + 4 <= std::size (inputs); first += 4)
+            {
+                const auto lanes = clipFuzzStage (tarngloam::Lanes::load (inputs + first), threshold, negativeScale);
+                for (int i = 0; i < 4; ++i)
+                {
+                    const float u = inputs[first + static_cast<size_t> (i)];
+                    const float t = u < 0.0f ? threshold * negativeScale : threshold;
+                    EXPECT_EQ (lanes[i], tarngloam::softClip (u, t, t * 0.45f)) << u << " " << threshold << " " << negativeScale;
+                }
+            }
+        }
+    }
 }
 
 TEST (FuzzModule, HalfBandTapsAreSymmetricAndSumToOne)

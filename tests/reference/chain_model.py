@@ -1,24 +1,42 @@
 #!/usr/bin/env python3
 """A second, independent model of the TARNGLOAM chain in plain Python, rounding every operation to
-single precision in the written order and taking sinf, expf, powf, tanf and tanhf from the same C
-library. The built tarngloam-render must match it bit for bit: any change to the sound's arithmetic
-(an evaluation order, a constant, a draw order, a compiler flag) shows up here with the first
-sample that differs.
+single precision in the written order and taking every sine, tangent, tanh, exponential, power and
+square root as the correctly rounded float: MPFR's result at 24 bits in float's exponent range
+(through gmpy2), never the plug-in's own functions. The built tarngloam-render must match it bit for
+bit: any change to the sound's arithmetic (an evaluation order, a constant, a draw order, a compiler
+flag, a wrong last bit of a maths function) shows up here with the first sample that differs.
 
 Usage: chain_model.py PATH_TO_TARNGLOAM_RENDER
 """
-import struct, ctypes, math, sys
+import struct, math, sys
+import gmpy2
 
 _P = struct.Struct('f')
 def f(x):
     return _P.unpack(_P.pack(x))[0]
 
-libm = ctypes.CDLL("libm.so.6")
-for name in ("sinf", "expf", "powf", "tanf", "tanhf", "sqrtf"):
-    fn = getattr(libm, name)
-    fn.restype = ctypes.c_float
-    fn.argtypes = [ctypes.c_float] * (2 if name == "powf" else 1)
-sinf, expf, powf, tanf, tanhf, sqrtf = libm.sinf, libm.expf, libm.powf, libm.tanf, libm.tanhf, libm.sqrtf
+# Float's significand and exponent range in MPFR's terms: 24 bits, numbers 0.1xxx * 2^e with
+# e in [-148, 128] once subnormals are rounded as float rounds them.
+_FLOAT = gmpy2.context(precision=24, emin=-148, emax=128, subnormalize=True, round=gmpy2.RoundToNearest)
+_SMALLEST_NORMAL = 2.0 ** -126
+
+def _flushed(x):
+    # The audio thread runs with flush-to-zero and denormals-are-zero: a subnormal argument acts as
+    # a zero of its sign and a subnormal result becomes one.
+    return math.copysign(0.0, x) if x != 0.0 and abs(x) < _SMALLEST_NORMAL else x
+
+def _correctly_rounded(function):
+    def rounded(*arguments):
+        with gmpy2.local_context(_FLOAT):
+            return _flushed(float(function(*(gmpy2.mpfr(_flushed(a)) for a in arguments))))
+    return rounded
+
+sinf = _correctly_rounded(gmpy2.sin)
+tanf = _correctly_rounded(gmpy2.tan)
+tanhf = _correctly_rounded(gmpy2.tanh)
+expf = _correctly_rounded(gmpy2.exp)
+powf = _correctly_rounded(lambda b, y: b ** y)
+sqrtf = _correctly_rounded(gmpy2.sqrt)
 
 TWO_PI = f(6.2831855); PI = f(3.1415927)
 

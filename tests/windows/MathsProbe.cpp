@@ -1,8 +1,12 @@
-// maths_probe: evaluates the <cmath> functions the effect uses over a fixed grid of arguments and
-// writes each function's results as raw little-endian values, one file per function. Built for
-// Linux and for Windows, its files show which maths library results differ between the two.
+// maths_probe: evaluates the effect's own correctly rounded functions (scalar and in lanes) and,
+// beside them, the <cmath> functions they replaced, over a fixed grid of arguments, and writes each
+// function's results as raw little-endian values, one file per function. Built for Linux and for
+// Windows, its files show that ours agree to the bit and which maths library results differ.
 //
 // Usage: maths_probe OUTPUT_DIRECTORY
+
+#include "dsp/CorrectlyRounded.h"
+#include "dsp/CorrectlyRoundedLanes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,6 +40,17 @@ bool writeResults (const std::string& path, const std::vector<Real>& arguments, 
     out.write (reinterpret_cast<const char*> (results.data()), static_cast<std::streamsize> (results.size() * sizeof (Real)));
     return out.good();
 }
+
+bool writeLaneResults (const std::string& path, const std::vector<float>& arguments,
+                       tarngloam::Lanes (*function) (const tarngloam::Lanes&))
+{
+    std::vector<float> results (arguments.size());
+    for (size_t i = 0; i < arguments.size(); i += tarngloam::Lanes::width)
+        function (tarngloam::Lanes::load (arguments.data() + i)).store (results.data() + i);
+    std::ofstream out (path, std::ios::binary);
+    out.write (reinterpret_cast<const char*> (results.data()), static_cast<std::streamsize> (results.size() * sizeof (float)));
+    return out.good();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -48,6 +63,22 @@ int main (int argc, char** argv)
     const std::string dir = argv[1];
     const float pi = 3.14159265358979f;
     bool ok = true;
+    namespace cr = tarngloam::correctlyRounded;
+    // Ours: the names start with "ours-", and must agree between the builds.
+    ok &= writeResults<float> (dir + "/ours-sinf", grid<float> (-8.0 * pi, 8.0 * pi), [] (float x) { return cr::sin (x); });
+    ok &= writeLaneResults (dir + "/ours-sinf-lanes", grid<float> (-8.0 * pi, 8.0 * pi),
+                            [] (const tarngloam::Lanes& x) { return tarngloam::correctlyRoundedSinLanes (x); });
+    ok &= writeResults<float> (dir + "/ours-sinf-huge", grid<float> (-1.0e30, 1.0e30), [] (float x) { return cr::sin (x); });
+    ok &= writeResults<float> (dir + "/ours-tanf", grid<float> (0.0, 1.55), [] (float x) { return cr::tan (x); });
+    ok &= writeResults<float> (dir + "/ours-tanhf", grid<float> (-12.0, 12.0), [] (float x) { return cr::tanh (x); });
+    ok &= writeLaneResults (dir + "/ours-tanhf-lanes", grid<float> (-12.0, 12.0),
+                            [] (const tarngloam::Lanes& x) { return tarngloam::correctlyRoundedTanhLanes (x); });
+    ok &= writeResults<float> (dir + "/ours-expf", grid<float> (-110.0, 90.0), [] (float x) { return cr::exp (x); });
+    ok &= writeResults<float> (dir + "/ours-powf-base10", grid<float> (-6.0, 3.0), [] (float x) { return cr::pow (10.0f, x); });
+    ok &= writeResults<float> (dir + "/ours-powf-base0.35", grid<float> (0.0, 1.0), [] (float x) { return cr::pow (0.35f, x); });
+    ok &= writeResults<float> (dir + "/ours-powf-exponent0.6", grid<float> (0.0, 1.0), [] (float x) { return cr::pow (x, 0.6f); });
+
+    // The C libraries', for comparison.
     ok &= writeResults<float> (dir + "/sinf", grid<float> (-8.0 * pi, 8.0 * pi), [] (float x) { return std::sin (x); });
     ok &= writeResults<float> (dir + "/tanf", grid<float> (0.0, 1.55), [] (float x) { return std::tan (x); });
     ok &= writeResults<float> (dir + "/tanhf", grid<float> (-12.0, 12.0), [] (float x) { return std::tanh (x); });

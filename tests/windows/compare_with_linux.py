@@ -2,13 +2,12 @@
 """Compares what the Windows build makes under Wine with what the Linux build makes.
 
   compare_with_linux.py audio LINUX.wav WINDOWS.wav [--identical]
-      Both float WAVs must have the same shape and finite samples. Prints whether they are
-      bit-identical, or how many samples differ and by how much at most; fails beyond 1e-3 (the
-      maths libraries differ in last bits, not the algorithm), or on any difference with
-      --identical.
+      Both float WAVs must have the same shape and finite samples, and be bit-identical: the
+      effect computes its maths itself, so the builds agree to the bit. Prints how many samples
+      differ and by how much at most when they do not.
   compare_with_linux.py maths LINUX_DIR WINDOWS_DIR
       Prints, for each function maths_probe evaluated, how many results differ and by how many
-      units in the last place at most.
+      units in the last place at most; fails if any of ours (the files named ours-*) differ.
   compare_with_linux.py snapshot LINUX_DIR WINDOWS_DIR
       The editor's layout files must be equal; the Windows PNG must have the Linux one's size, not
       be blank, and look like it inside each knob and value box (fonts may differ).
@@ -46,7 +45,7 @@ def read_float_wav(path):
     fail(path + " has no data")
 
 
-def compare_audio(linux_path, windows_path, identical_required):
+def compare_audio(linux_path, windows_path):
     linux_channels, linux = read_float_wav(linux_path)
     windows_channels, windows = read_float_wav(windows_path)
     if (linux_channels, len(linux)) != (windows_channels, len(windows)):
@@ -64,10 +63,7 @@ def compare_audio(linux_path, windows_path, identical_required):
     largest = max(differences)
     print("not bit-identical: %d of %d samples differ, the first at frame %d; largest difference %.3g (%.1f dB below the peak %.3g)"
           % (len(differences), len(linux), first, largest, 20 * math.log10(peak / largest), peak))
-    if identical_required:
-        fail("these renders must be bit-identical")
-    if largest > 1e-3:
-        fail("the renders differ by more than last-bit maths can explain")
+    fail("these renders must be bit-identical")
 
 
 def ulps(a, b, typecode):
@@ -81,16 +77,21 @@ def ulps(a, b, typecode):
 
 def compare_maths(linux_dir, windows_dir):
     names = sorted(os.listdir(linux_dir))
+    failures = []
     if not names or sorted(os.listdir(windows_dir)) != names:
         fail("the two maths probes wrote different files")
     for name in names:
-        typecode = "f" if name.endswith("f") or name.startswith("powf") else "d"
+        typecode = "d" if name in ("sin", "exp", "pow-base10") else "f"
         linux = array.array(typecode, open(os.path.join(linux_dir, name), "rb").read())
         windows = array.array(typecode, open(os.path.join(windows_dir, name), "rb").read())
         differing = [(a, b) for a, b in zip(linux, windows) if a != b]
         worst = max((ulps(a, b, typecode) for a, b in differing), default=0)
-        print("%-18s %6d of %d results differ (%.2f %%), by at most %d ulp"
+        print("%-22s %6d of %d results differ (%.2f %%), by at most %d ulp"
               % (name, len(differing), len(linux), 100.0 * len(differing) / len(linux), worst))
+        if name.startswith("ours-") and differing:
+            failures.append(name)
+    if failures:
+        fail("our own functions differ between the builds: " + ", ".join(failures))
 
 
 def mean_difference(a, b, box):
@@ -128,7 +129,7 @@ def compare_snapshot(linux_dir, windows_dir):
 
 if __name__ == "__main__":
     if len(sys.argv) >= 4 and sys.argv[1] == "audio":
-        compare_audio(sys.argv[2], sys.argv[3], "--identical" in sys.argv[4:])
+        compare_audio(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "maths":
         compare_maths(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "snapshot":

@@ -6,13 +6,19 @@
 // in the last place (2^-51 relative); a double result whose interval of 2^-44 relative, 128 times
 // wider, rounds to one float gives that float. Every other argument goes to MPFR.
 //
-// Usage: maths_exhaustive_check [--threads N] [--stride S] [FAMILY...]   (all families when none is named)
+// Usage: maths_exhaustive_check [--threads N] [--stride S] [--lanes pairs|wide] [--lanes-against-scalar]
+//                               [FAMILY...]   (all families when none is named)
 // --stride S checks every S-th group of four arguments only: a quick look, not the proof.
+// --lanes picks the lanes' path: two doubles to a register, or four with AVX2 (where the
+// processor has it); by default the one the plug-in takes on this machine.
+// --lanes-against-scalar checks only the lanes, against the scalar function: for a lane path,
+// once the scalar function is proven over every argument, lanes equal to it are proven too.
 // Prints, per family: arguments checked, wrong results (scalar, lanes), MPFR calls and times.
 // Exits 1 if any result is wrong.
 
 #include "MathsFamilies.h"
 #include "MpfrReference.h"
+#include "dsp/CorrectlyRoundedLanes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,7 +64,8 @@ float expectedResult (const Family& family, float a, Tally& tally)
 }
 
 // Arguments with bits in [first, last], a multiple of four apart.
-Tally checkRange (const Family& family, std::uint64_t first, std::uint64_t last, std::uint64_t stride)
+Tally checkRange (const Family& family, std::uint64_t first, std::uint64_t last, std::uint64_t stride,
+                  bool lanesAgainstScalar)
 {
     useFloatExponentRange();
     Tally tally;
@@ -73,9 +80,15 @@ Tally checkRange (const Family& family, std::uint64_t first, std::uint64_t last,
             inLanes = family.oursInLanes (Lanes::load (args));
         for (int i = 0; i < 4; ++i)
         {
-            const float expected = expectedResult (family, args[i], tally);
             const float scalar = family.ours (args[i]);
             ++tally.checked;
+            if (lanesAgainstScalar)
+            {
+                if (! sameResult (inLanes[i], scalar) && ++tally.wrongLanes <= 10)
+                    reportWrong (family, "lanes", args[i], inLanes[i], scalar);
+                continue;
+            }
+            const float expected = expectedResult (family, args[i], tally);
             if (! sameResult (scalar, expected))
             {
                 if (++tally.wrongScalar <= 10)
@@ -101,6 +114,7 @@ int main (int argc, char** argv)
 {
     int threads = 1;
     std::uint64_t stride = 1;
+    bool lanesAgainstScalar = false;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i)
     {
@@ -108,16 +122,32 @@ int main (int argc, char** argv)
             threads = std::max (1, std::atoi (argv[++i]));
         else if (std::strcmp (argv[i], "--stride") == 0 && i + 1 < argc)
             stride = std::max (1ull, std::strtoull (argv[++i], nullptr, 10));
+        else if (std::strcmp (argv[i], "--lanes") == 0 && i + 1 < argc)
+        {
+            const bool wide = std::strcmp (argv[++i], "wide") == 0;
+            if (wide && ! correctlyRounded::wideLanesAvailable())
+            {
+                std::fprintf (stderr, "this processor has no AVX2: the wide lanes cannot be checked here\n");
+                return 2;
+            }
+            correctlyRounded::useWideLanes (wide);
+        }
+        else if (std::strcmp (argv[i], "--lanes-against-scalar") == 0)
+            lanesAgainstScalar = true;
         else
             names.push_back (argv[i]);
     }
 
     bool allRight = true;
+    std::printf ("lanes: %s%s\n", correctlyRounded::wideLanesInUse ? "four doubles to a register (AVX2)" : "two doubles to a register",
+                 lanesAgainstScalar ? ", against the scalar function" : "");
     std::printf ("%-22s %12s %8s %8s %10s %9s %9s\n", "family", "arguments", "wrong", "wrong", "MPFR", "wall s", "CPU s");
     std::printf ("%-22s %12s %8s %8s %10s %9s %9s\n", "", "", "scalar", "lanes", "calls", "", "");
     for (const Family& family : allFamilies())
     {
         if (! names.empty() && std::find (names.begin(), names.end(), family.name) == names.end())
+            continue;
+        if (lanesAgainstScalar && ! family.hasLanes())
             continue;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processSeconds();
@@ -135,7 +165,7 @@ int main (int argc, char** argv)
             {
                 const std::uint64_t first = sliceSize * static_cast<std::uint64_t> (slice) + perThread * static_cast<std::uint64_t> (t);
                 const std::uint64_t last = t == threads - 1 ? sliceSize * static_cast<std::uint64_t> (slice + 1) - 4 : first + perThread - 4;
-                workers.emplace_back ([&, t, first, last] { tallies[static_cast<size_t> (t)] = checkRange (family, first, last, stride); });
+                workers.emplace_back ([&, t, first, last] { tallies[static_cast<size_t> (t)] = checkRange (family, first, last, stride, lanesAgainstScalar); });
             }
             for (int t = 0; t < threads; ++t)
             {
