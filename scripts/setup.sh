@@ -33,7 +33,7 @@ packages=(
     lilv-utils liblilv-dev lv2-dev
     lintian desktop-file-utils sox sndfile-programs
     clang libclang-rt-14-dev llvm
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 fonts-wine ttf-bitstream-vera nsis zip unzip python3-pefile
 )
 

@@ -28,10 +28,10 @@ sed 's/$/\r/' "$here/README.txt" > "$stage/README.txt"
 python3 "$repo_root/packaging/licence_record.py" "$repo_root/.deps/JUCE" "$work/licence" > /dev/null
 cp "$work/licence/copyright" "$stage/LICENSES/"
 cp -r "$work/licence/licenses" "$stage/LICENSES/"
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/LICENSES/windows/zlib.copyright"
+cp "$repo_root/.deps/windows-libs/share/doc/zlib/copyright" "$stage/LICENSES/windows/zlib.copyright"
 cp "$repo_root/.deps/windows-libs/share/doc/libpng1.6/copyright" "$stage/LICENSES/windows/libpng.copyright"
 cp "$repo_root/.deps/windows-libs/share/doc/libjpeg-turbo/copyright" "$stage/LICENSES/windows/libjpeg-turbo.copyright"
-cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/LICENSES/windows/mingw-w64-runtime.copyright"
+cp "$repo_root/.deps/mingw-w64/usr/share/doc/mingw-w64-x86-64-dev/copyright" "$stage/LICENSES/windows/mingw-w64-runtime.copyright"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/LICENSES/windows/gcc-runtime.copyright"
 
 rm -f "$output/$name.zip"
