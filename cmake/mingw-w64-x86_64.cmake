@@ -24,9 +24,10 @@ set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${TARNGLOAM_WINDOWS_HEADERS}")
 set(CMAKE_RC_STANDARD_INCLUDE_DIRECTORIES "${TARNGLOAM_WINDOWS_HEADERS}")
 
 # gcc's -B prefix puts the runtime's start files (crt2.o, dllcrt2.o) and libraries (libmingwex,
-# libmsvcrt, winpthread, the import libraries) ahead of the compiler's own, Debian 12's.
+# libmsvcrt, winpthread, the import libraries) ahead of the compiler's own, Debian 12's. Set, not
+# appended: CMake reads a toolchain file more than once.
 foreach(kind EXE SHARED MODULE)
-    string(APPEND CMAKE_${kind}_LINKER_FLAGS_INIT " -B${TARNGLOAM_WINDOWS_RUNTIME}/")
+    set(CMAKE_${kind}_LINKER_FLAGS_INIT "-B${TARNGLOAM_WINDOWS_RUNTIME}/")
 endforeach()
 
 # Our own builds of the image libraries first, before anything installed for MinGW on this machine.
