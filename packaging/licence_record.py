@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes the licence record of TARNGLOAM by Vorla: a DEP-5 copyright file and the full text of
 every licence it names, both taken from the records of the JUCE tree the binaries are built from
-(Debian's debian/copyright of juce 8.0.6+ds-2) and, for the licences Debian keeps there, from
-/usr/share/common-licenses. Nothing is typed from memory: the copyright lines and licences of
-every embedded component are copied from Debian's record.
+(Debian's debian/copyright of the juce source package) and, for the licences Debian keeps there,
+from /usr/share/common-licenses. Nothing is typed from memory: the copyright lines and licences of
+every embedded component are copied from Debian's record. The record also names the source tarball
+that holds the binaries' complete corresponding source.
 
-Usage: licence_record.py JUCE_DIR OUTPUT_DIR
+Usage: licence_record.py JUCE_DIR OUTPUT_DIR SOURCE_TARBALL
 Writes OUTPUT_DIR/copyright and OUTPUT_DIR/licenses/<licence name>.
 """
 import os
@@ -65,7 +66,13 @@ def licence_names(expression):
     return [name.strip() for name in expression.replace(" or ", " and ").split(" and ") if name.strip()]
 
 
-def main(juce_dir, output_dir):
+def debian_version(juce_dir):
+    """The Debian version of the JUCE tree, from the first line of its changelog."""
+    first = open(os.path.join(juce_dir, "debian", "changelog"), encoding="utf-8").readline()
+    return first.split("(", 1)[1].split(")", 1)[0]
+
+
+def main(juce_dir, output_dir, source_tarball):
     record = paragraphs(open(os.path.join(juce_dir, "debian", "copyright"), encoding="utf-8").read())
     stanzas = [p for p in record if field(p, "Files") is not None]
     standalone = {field(p, "License")[0]: p for p in record if field(p, "Files") is None and field(p, "License")}
@@ -78,8 +85,11 @@ def main(juce_dir, output_dir):
         " framework it is built on (JUCE 8 is AGPL-3 only, so the whole is too); the VST3 SDK\n"
         " in the VST3 plug-in is used under its GPL-3 option, which may be combined with it.\n"
         " The paragraphs for .deps/JUCE/ are copied from Debian's record of the JUCE source\n"
-        " package (juce 8.0.6+ds-2) that scripts/setup.sh unpacks there; the full text of\n"
-        " every licence named here is shipped in the licenses folder beside this file.",
+        f" package (juce {debian_version(juce_dir)}) that scripts/setup.sh unpacks there; the full text of\n"
+        " every licence named here is shipped in the licenses folder beside this file.\n"
+        f" The complete corresponding source of the binaries is {source_tarball}:\n"
+        " the TARNGLOAM tree they were built from and the Debian source packages the build took,\n"
+        " with their SHA-256 (the SOURCE notice shipped with them says what it holds).",
         "Files: *\n"
         "Copyright: 2026 Vorla\n"
         "License: AGPL-3",
@@ -117,6 +127,6 @@ def main(juce_dir, output_dir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3])

@@ -9,13 +9,19 @@ set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 deps_dir="$repo_root/.deps"
 juce_dir="$deps_dir/JUCE"
-# The exact Debian source version: JUCE 8.0.6 with Debian's patches, revision 2. Nothing else is
-# taken in its place, so every machine builds against the same tree.
-juce_version="8.0.6"
-juce_source_version="$juce_version+ds-2"
+# JUCE 8.0.6 as Debian repacks it, with whatever Debian revision trixie offers now: the upstream
+# tarball, known by its SHA-256, is what our patch and our sound depend on.
+juce_upstream_version="8.0.6+ds"
+juce_orig_sha256="4126ec8066866a1ccbc9cdd2beac712fd51e55ac7f24d8fdc45077b187a358ef"
+# A source tarball of TARNGLOAM ships the Debian source packages it was built from here; setup then
+# takes them instead of fetching.
+shipped_sources="$repo_root/upstream-sources"
 
 say()  { printf '[setup] %s\n' "$*"; }
 fail() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
+
+# shellcheck source=scripts/debian-packages.sh
+source "$repo_root/scripts/debian-packages.sh"
 
 packages=(
     cmake ninja-build g++ pkg-config ccache dpkg-dev patch
@@ -27,7 +33,7 @@ packages=(
     lilv-utils liblilv-dev lv2-dev
     lintian desktop-file-utils sox sndfile-programs util-linux mount
     clang libclang-rt-14-dev llvm
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 fonts-wine ttf-bitstream-vera nsis zip unzip python3-pefile
 )
 
@@ -109,42 +115,58 @@ with_trixie_apt() {
     "$command" "${apt_opts[@]}" "$@"
 }
 
-# Downloads Debian's source package once into .deps/juce-src (kept, so a changed patch is applied
-# to a fresh unpack without going back to the network).
-download_juce_source() {
-    ls "$deps_dir"/juce-src/juce_*.dsc >/dev/null 2>&1 && return
-    say "fetching JUCE $juce_source_version source from Debian trixie"
-    rm -rf "$deps_dir/juce-src"
-    mkdir -p "$deps_dir/juce-src"
-    (cd "$deps_dir/juce-src" && with_trixie_apt apt-get source --download-only "juce=$juce_source_version") \
-        || fail "Debian trixie does not offer the juce source $juce_source_version; refusing to build against another version"
+# The shipped sources are checked once against their manifest before anything is taken from them.
+check_shipped_sources() {
+    [ -d "$shipped_sources" ] || return 0
+    (cd "$shipped_sources" && sha256sum --quiet --strict -c SHA256SUMS) \
+        || fail "upstream-sources/ does not match its SHA256SUMS: unpack the source tarball again"
+    say "taking Debian's packages from upstream-sources/ (checked against SHA256SUMS)"
+}
+
+# Fills DIR with the files of a Debian source package, unless it holds them from an earlier run
+# (kept, so a changed patch is applied to a fresh unpack without the network): from
+# upstream-sources/PACKAGE when this tree came with them, else from Debian through apt.
+obtain_source_package() { # PACKAGE APT_REQUEST DIR
+    local package=$1 request=$2 dir=$3
+    ls "$dir/${package}_"*.dsc >/dev/null 2>&1 && return
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    if [ -d "$shipped_sources/$package" ]; then
+        cp "$shipped_sources/$package/"*.dsc "$shipped_sources/$package/"*.tar.* "$dir/"
+        return
+    fi
+    say "fetching the $package source package ($request) from Debian"
+    (cd "$dir" && with_trixie_apt apt-get source --download-only "$request" >/dev/null) \
+        || fail "Debian does not offer the source package $request"
 }
 
 fetch_juce() {
-    if [ "$(unpacked_juce_version)" = "$juce_source_version" ] && [ -f "$juce_dir/CMakeLists.txt" ] \
+    obtain_source_package juce juce/trixie "$deps_dir/juce-src"
+    local dsc version
+    dsc=$(accept_source_package "$deps_dir/juce-src" juce "$juce_upstream_version" "$juce_orig_sha256") \
+        || fail "refusing to build against this JUCE (see above)"
+    version=$(control_field "$dsc" Version)
+    if [ "$(unpacked_juce_version)" = "$version" ] && [ -f "$juce_dir/CMakeLists.txt" ] \
        && [ "$(cat "$patch_stamp" 2>/dev/null)" = "$wanted_patch" ]; then
-        say "JUCE $juce_source_version (patched) present in $juce_dir"
+        say "JUCE $version (patched) present in $juce_dir"
         return
     fi
 
-    download_juce_source
-    local dsc
-    dsc=$(ls "$deps_dir"/juce-src/juce_*.dsc 2>/dev/null | head -n 1)
-    [ -n "$dsc" ] || fail "no juce .dsc was downloaded"
     rm -rf "$juce_dir"
-    dpkg-source --no-check -x "$dsc" "$juce_dir" >/dev/null || fail "dpkg-source -x $dsc failed"
-    local unpacked
-    unpacked=$(unpacked_juce_version)
-    [ "$unpacked" = "$juce_source_version" ] \
-        || fail "the unpacked JUCE is version '$unpacked', not $juce_source_version"
-    grep -q "VERSION $juce_version" "$juce_dir/CMakeLists.txt" \
-        || fail "the unpacked JUCE's CMakeLists.txt does not say VERSION $juce_version"
-    (cd "$juce_dir" && patch -p1 --quiet --forward < "$juce_patch") || fail "patches/juce.patch does not apply"
+    # Unpacking applies the revision's own Debian patches.
+    dpkg-source --no-check --no-copy -x "$dsc" "$juce_dir" >/dev/null \
+        || fail "dpkg-source -x $dsc failed: Debian's patches of juce $version do not apply to its upstream tarball"
+    [ "$(unpacked_juce_version)" = "$version" ] || fail "the unpacked JUCE is not version $version"
+    grep -q "VERSION ${juce_upstream_version%+*}" "$juce_dir/CMakeLists.txt" \
+        || fail "the unpacked JUCE's CMakeLists.txt does not say VERSION ${juce_upstream_version%+*}"
+    apply_patch_or_refuse "$juce_dir" "$juce_patch" "Debian's juce $version" "$deps_dir/juce-src" \
+        || fail "JUCE is not patched"
     printf '%s\n' "$wanted_patch" > "$patch_stamp"
-    say "JUCE $juce_source_version unpacked into $juce_dir and patched"
+    say "JUCE $version unpacked into $juce_dir and patched"
 }
 
 install_packages
+check_shipped_sources
 fetch_juce
 # shellcheck source=scripts/setup-windows.sh
 source "$repo_root/scripts/setup-windows.sh"

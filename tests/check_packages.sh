@@ -3,7 +3,8 @@
 # installing anything on this machine: the .deb unpacked into a temporary root (lintian-clean,
 # dependencies computed, the VST3 loaded from there through the hosted-bundle tests, the LV2 seen by
 # lv2ls), and the tarball's install script run for a temporary HOME and for a temporary /usr/local
-# (in a mount namespace), then uninstalled: each prefix must be exactly as it was before.
+# (in a mount namespace), then uninstalled: each prefix must be exactly as it was before. Both say
+# where their complete corresponding source is.
 # Usage: check_packages.sh BUILD_DIR HOSTED_BUNDLE_TESTS LV2_CHECK_SCRIPT SOURCE_DIR
 set -euo pipefail
 build_dir=$1
@@ -30,6 +31,13 @@ same_state() {
 deb=$(ls "$work"/dist/tarngloam_*_amd64.deb)
 tarball=$(ls "$work"/dist/TARNGLOAM-*-linux-x86_64.tar.gz)
 
+# Every package says where its complete corresponding source is, and what that holds.
+source_tarball="TARNGLOAM-$(dpkg-deb -f "$deb" Version)-source.tar.gz"
+names_the_source() { # FILE
+    grep -qF "$source_tarball, made and published" "$1" && grep -q "upstream-sources/SHA256SUMS" "$1" \
+        && grep -q "patches/juce.patch" "$1"
+}
+
 # The .deb
 lintian_said=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $lintian_said"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -45,6 +53,9 @@ done
 [ "$(ls "$root"/usr/share/vst3/presets/Vorla/TARNGLOAM/*.vstpreset | wc -l)" -eq 10 ] || fail "expected 10 presets"
 python3 "$check_record" "$root/usr/share/doc/tarngloam/copyright" "$root/usr/share/doc/tarngloam/licenses" "$source_dir" \
     "$build_dir" || fail "the .deb's licence record is incomplete"
+names_the_source "$root/usr/share/doc/tarngloam/SOURCE" || fail "the .deb's SOURCE does not name $source_tarball"
+grep -qF "corresponding source of the binaries is $source_tarball" "$root/usr/share/doc/tarngloam/copyright" \
+    || fail "the .deb's copyright does not name $source_tarball"
 # Shared objects are installed 0644, as Debian installs shared libraries.
 modes=$(dpkg-deb -c "$deb" | awk '$NF ~ /\.so$/ { print $1 }' | sort -u)
 [ "$modes" = "-rw-r--r--" ] || fail "the shared objects' modes are $modes, not -rw-r--r--"
@@ -59,6 +70,7 @@ tar -xzf "$tarball" -C "$work"
 folder="$work/$(basename "$tarball" .tar.gz)"
 python3 "$check_record" "$folder/copyright" "$folder/LICENSES" "$source_dir" "$build_dir" \
     || fail "the tarball's licence record is incomplete"
+names_the_source "$folder/SOURCE" || fail "the tarball's SOURCE does not name $source_tarball"
 # A home in use: another application's menu entry and an empty ~/.local/bin, which must stay.
 home="$work/home"
 mkdir -p "$home/.local/bin" "$home/.local/share/applications"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows packages from a Windows build (scripts/build.sh windows):
-#   TARNGLOAM-VERSION-windows-x64.zip        the bundle, the presets, a read-me and the licences
+#   TARNGLOAM-VERSION-windows-x64.zip        the bundle, the presets, a read-me, the licences and the
+#                                            SOURCE notice
 #   TARNGLOAM-VERSION-windows-x64-setup.exe  an NSIS installer of the same files, with an uninstaller
 # Usage: make-packages.sh WINDOWS_BUILD_DIR OUTPUT_DIR
 set -euo pipefail
@@ -22,16 +23,18 @@ cp -r "$build/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3" "$stage/"
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/TARNGLOAM.vst3/Contents/x86_64-win/TARNGLOAM.vst3"
 cp "$build/presets/"*.vstpreset "$stage/Presets/"
 sed 's/$/\r/' "$here/README.txt" > "$stage/README.txt"
+sed "s/@VERSION@/$version/g; s/\$/\r/" "$repo_root/packaging/SOURCE.in" > "$stage/SOURCE.txt"
 
 # The licence record: the components built into the plug-in, from the JUCE tree's Debian record, and
 # Debian's records of the libraries only the Windows build links in.
-python3 "$repo_root/packaging/licence_record.py" "$repo_root/.deps/JUCE" "$work/licence" > /dev/null
+python3 "$repo_root/packaging/licence_record.py" "$repo_root/.deps/JUCE" "$work/licence" \
+    "TARNGLOAM-$version-source.tar.gz" > /dev/null
 cp "$work/licence/copyright" "$stage/LICENSES/"
 cp -r "$work/licence/licenses" "$stage/LICENSES/"
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/LICENSES/windows/zlib.copyright"
+cp "$repo_root/.deps/windows-libs/share/doc/zlib/copyright" "$stage/LICENSES/windows/zlib.copyright"
 cp "$repo_root/.deps/windows-libs/share/doc/libpng1.6/copyright" "$stage/LICENSES/windows/libpng.copyright"
 cp "$repo_root/.deps/windows-libs/share/doc/libjpeg-turbo/copyright" "$stage/LICENSES/windows/libjpeg-turbo.copyright"
-cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/LICENSES/windows/mingw-w64-runtime.copyright"
+cp "$repo_root/.deps/mingw-w64/usr/share/doc/mingw-w64-x86-64-dev/copyright" "$stage/LICENSES/windows/mingw-w64-runtime.copyright"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/LICENSES/windows/gcc-runtime.copyright"
 
 rm -f "$output/$name.zip"

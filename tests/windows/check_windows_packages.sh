@@ -26,7 +26,7 @@ echo "== $name.zip"
 unzip -q "$zip" -d "$scratch/zip"
 package="$scratch/zip/$name"
 for file in TARNGLOAM.vst3/Contents/x86_64-win/TARNGLOAM.vst3 TARNGLOAM.vst3/Contents/Resources/moduleinfo.json \
-            README.txt LICENSES/copyright LICENSES/licenses/AGPL-3 LICENSES/windows/zlib.copyright \
+            README.txt SOURCE.txt LICENSES/copyright LICENSES/licenses/AGPL-3 LICENSES/windows/zlib.copyright \
             LICENSES/windows/libpng.copyright LICENSES/windows/libjpeg-turbo.copyright \
             LICENSES/windows/mingw-w64-runtime.copyright LICENSES/windows/gcc-runtime.copyright; do
     [ -s "$package/$file" ] || fail "the zip has no $file"
@@ -36,7 +36,14 @@ presets=$(ls "$package/Presets" | wc -l)
 for preset in "$build/presets/"*.vstpreset; do
     cmp -s "$preset" "$package/Presets/$(basename "$preset")" || fail "the zip's $(basename "$preset") differs from the build's"
 done
-echo "the bundle, $presets presets, the read-me and the licence record"
+# It names the source tarball and what it holds, in Windows' line endings, as the licence record does.
+source_name="${name%-windows-x64}-source.tar.gz"
+grep -qF "$source_name, made and published" "$package/SOURCE.txt" \
+    && grep -q "upstream-sources/SHA256SUMS" "$package/SOURCE.txt" && grep -q $'\r$' "$package/SOURCE.txt" \
+    || fail "the zip's SOURCE.txt does not say where the source is ($source_name)"
+grep -qF "corresponding source of the binaries is $source_name" "$package/LICENSES/copyright" \
+    || fail "the zip's licence record does not name $source_name"
+echo "the bundle, $presets presets, the read-me, the licence record and the SOURCE notice"
 "$here/check_dll.py" "$package/TARNGLOAM.vst3" "$linux_bundle"
 
 echo "== $(basename "$installer") under Wine"
@@ -61,7 +68,7 @@ done
 for preset in "$package/Presets/"*; do
     cmp -s "$preset" "$preset_dir/$(basename "$preset")" || fail "the installer did not put $(basename "$preset") in place"
 done
-(cd "$package" && find README.txt LICENSES -type f) | while IFS= read -r file; do
+(cd "$package" && find README.txt SOURCE.txt LICENSES -type f) | while IFS= read -r file; do
     cmp -s "$package/$file" "$install_dir/$file" || fail "the installer did not put $file in place"
 done
 [ -f "$install_dir/Uninstall.exe" ] || fail "no uninstaller"
