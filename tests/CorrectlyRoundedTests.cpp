@@ -398,6 +398,8 @@ TEST (CorrectlyRounded, WithFlushToZeroSubnormalArgumentsAndResultsAreZerosOfThe
                 arguments.push_back (y);
         }
         EXPECT_EQ (breachesOfTheFlushRule (family, arguments), 0) << family.name;
+        if (family.hasLanes())
+            onEachLanePath ([&] { EXPECT_EQ (breachesOfTheFlushRule (family, arguments), 0) << family.name; });
     }
 }
 #endif
