@@ -9,6 +9,7 @@
 
 #include "dsp/CorrectlyRoundedConstants.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -56,31 +57,45 @@ TARNGLOAM_KERNEL D nearestInteger (const D& v)
     return (v + integerShift) - integerShift;
 }
 
-// sin (r) on |r| <= pi/4 (and a little beyond, for a rounded quadrant count), as r (1 + r^2 S (r^2)):
-// a product, so that a zero keeps its sign.
+// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Horner's scheme, from the top coefficient times x.
+template <typename D, std::size_t N>
+TARNGLOAM_KERNEL D horner (const D& x, const double (&c)[N])
+{
+    static_assert (N >= 2);
+    D p = x * c[N - 1] + c[N - 2];
+    for (std::size_t i = N - 2; i-- > 0;)
+        p = p * x + c[i];
+    return p;
+}
+
+// x (1 + x^2 P (x^2)) with P's coefficients c: an odd function's polynomial, as a product so that
+// a zero keeps its sign.
+template <typename D, std::size_t N>
+TARNGLOAM_KERNEL D oddPolynomial (const D& x, const double (&c)[N])
+{
+    const D x2 = x * x;
+    return x * (1.0 + x2 * horner (x2, c));
+}
+
+// 1 + (x + x^2 P (x)) with P's coefficients c: exp's polynomial.
+template <typename D, std::size_t N>
+TARNGLOAM_KERNEL D expLikePolynomial (const D& x, const double (&c)[N])
+{
+    return 1.0 + (x + x * x * horner (x, c));
+}
+
+// sin (r) on |r| <= pi/4 (and a little beyond, for a rounded quadrant count), as r (1 + r^2 S (r^2)).
 template <typename D>
 TARNGLOAM_KERNEL D sinPolynomial (const D& r)
 {
-    const D r2 = r * r;
-    D p = r2 * k::sinCoefficients[5] + k::sinCoefficients[4];
-    p = p * r2 + k::sinCoefficients[3];
-    p = p * r2 + k::sinCoefficients[2];
-    p = p * r2 + k::sinCoefficients[1];
-    p = p * r2 + k::sinCoefficients[0];
-    return r * (1.0 + r2 * p);
+    return oddPolynomial (r, k::sinCoefficients);
 }
 
 template <typename D>
 TARNGLOAM_KERNEL D cosPolynomial (const D& r)
 {
     const D r2 = r * r;
-    D p = r2 * k::cosCoefficients[6] + k::cosCoefficients[5];
-    p = p * r2 + k::cosCoefficients[4];
-    p = p * r2 + k::cosCoefficients[3];
-    p = p * r2 + k::cosCoefficients[2];
-    p = p * r2 + k::cosCoefficients[1];
-    p = p * r2 + k::cosCoefficients[0];
-    return 1.0 + r2 * p;
+    return 1.0 + r2 * horner (r2, k::cosCoefficients);
 }
 
 // The number of quarter turns nearest to x, for |x| < 2^20.
@@ -103,33 +118,21 @@ TARNGLOAM_KERNEL D minusQuarterTurns (const D& x, const D& q)
 template <typename D>
 TARNGLOAM_KERNEL D laneSinPolynomial (const D& r)
 {
-    const D r2 = r * r;
-    D p = r2 * k::laneSinCoefficients[5] + k::laneSinCoefficients[4];
-    p = p * r2 + k::laneSinCoefficients[3];
-    p = p * r2 + k::laneSinCoefficients[2];
-    p = p * r2 + k::laneSinCoefficients[1];
-    p = p * r2 + k::laneSinCoefficients[0];
-    return r * (1.0 + r2 * p);
+    return oddPolynomial (r, k::laneSinCoefficients);
 }
 
 // exp (r) on |r| <= ln 2 / 2, as 1 + (r + r^2 X (r)): the lanes' exp needs no table.
 template <typename D>
 TARNGLOAM_KERNEL D laneExpPolynomial (const D& r)
 {
-    D p = r * k::laneExpCoefficients[7] + k::laneExpCoefficients[6];
-    for (int i = 5; i >= 0; --i)
-        p = p * r + k::laneExpCoefficients[i];
-    return 1.0 + (r + r * r * p);
+    return expLikePolynomial (r, k::laneExpCoefficients);
 }
 
 // exp (r) on |r| <= ln 2 / 128, as 1 + (r + r^2 E (r)).
 template <typename D>
 TARNGLOAM_KERNEL D expPolynomial (const D& r)
 {
-    D p = r * k::expCoefficients[3] + k::expCoefficients[2];
-    p = p * r + k::expCoefficients[1];
-    p = p * r + k::expCoefficients[0];
-    return 1.0 + (r + r * r * p);
+    return expLikePolynomial (r, k::expCoefficients);
 }
 
 inline double powerOfTwo (int exponent)
@@ -162,11 +165,7 @@ TARNGLOAM_KERNEL D expOfShortDouble (const D& y, Scale&& scale)
 template <typename D>
 TARNGLOAM_KERNEL D tanhPolynomial (const D& x)
 {
-    const D x2 = x * x;
-    D p = x2 * k::tanhCoefficients[3] + k::tanhCoefficients[2];
-    p = p * x2 + k::tanhCoefficients[1];
-    p = p * x2 + k::tanhCoefficients[0];
-    return x * (1.0 + x2 * p);
+    return oddPolynomial (x, k::tanhCoefficients);
 }
 
 // tanh (a) for 1/16 <= a < 10, as 1 - 2 / (exp (2a) + 1).

@@ -6,6 +6,12 @@ namespace tarngloam::correctlyRounded
 {
 namespace
 {
+enum class Function
+{
+    sin,
+    tanh
+};
+
 #if TARNGLOAM_NATIVE_LANES && TARNGLOAM_WIDE_LANES
 namespace detail = correctlyRoundedLaneDetail;
 // Four doubles in one AVX register. The functions below are compiled for AVX2 (never with fused
@@ -14,15 +20,10 @@ namespace detail = correctlyRoundedLaneDetail;
 using WideDoubles = double __attribute__ ((vector_size (4 * sizeof (double))));
 using WideBits = std::int64_t __attribute__ ((vector_size (4 * sizeof (double))));
 
-enum class Function
-{
-    sin,
-    tanh
-};
-
-// The lanes' evaluation of four values at once; every function it calls is inlined into it.
+// The lanes' evaluation, four values at a time; every function it calls is inlined into it, and it
+// is never inlined into code compiled for the baseline.
 template <Function function>
-__attribute__ ((target ("avx2"))) TARNGLOAM_ALWAYS_INLINE void wideOfEach (const float* x, float* result, int count)
+__attribute__ ((target ("avx2"), noinline)) void wideOfEach (const float* x, float* result, int count)
 {
     const double bound = function == Function::sin ? kernels::laneSinBound : kernels::laneTanhBound;
     for (int i = 0; i < count; i += 4)
@@ -42,16 +43,6 @@ __attribute__ ((target ("avx2"))) TARNGLOAM_ALWAYS_INLINE void wideOfEach (const
     }
 }
 
-__attribute__ ((target ("avx2"))) void sinOfEachWide (const float* x, float* result, int count)
-{
-    wideOfEach<Function::sin> (x, result, count);
-}
-
-__attribute__ ((target ("avx2"))) void tanhOfEachWide (const float* x, float* result, int count)
-{
-    wideOfEach<Function::tanh> (x, result, count);
-}
-
 bool processorHasAvx2() { return __builtin_cpu_supports ("avx2") != 0; }
 #else
 bool processorHasAvx2() { return false; }
@@ -64,33 +55,29 @@ bool wideLanesAvailable() { return processorHasAvx2(); }
 
 void useWideLanes (bool use) { wideLanesInUse = use && processorHasAvx2(); }
 
-void sinOfEach (const float* x, float* result, int count)
+namespace
+{
+template <Function function>
+void ofEach (const float* x, float* result, int count)
 {
 #if TARNGLOAM_NATIVE_LANES && TARNGLOAM_WIDE_LANES
     if (wideLanesInUse)
-        return sinOfEachWide (x, result, count);
+        return wideOfEach<function> (x, result, count);
 #endif
 #if TARNGLOAM_NATIVE_LANES
     for (int i = 0; i < count; i += Lanes::width)
-        correctlyRoundedLaneDetail::sinInPairs (Lanes::load (x + i)).store (result + i);
+    {
+        const Lanes lanes = Lanes::load (x + i);
+        (function == Function::sin ? correctlyRoundedLaneDetail::sinInPairs (lanes)
+                                   : correctlyRoundedLaneDetail::tanhInPairs (lanes)).store (result + i);
+    }
 #else
     for (int i = 0; i < count; ++i)
-        result[i] = correctlyRounded::sin (x[i]);
+        result[i] = function == Function::sin ? correctlyRounded::sin (x[i]) : correctlyRounded::tanh (x[i]);
 #endif
 }
+} // namespace
 
-void tanhOfEach (const float* x, float* result, int count)
-{
-#if TARNGLOAM_NATIVE_LANES && TARNGLOAM_WIDE_LANES
-    if (wideLanesInUse)
-        return tanhOfEachWide (x, result, count);
-#endif
-#if TARNGLOAM_NATIVE_LANES
-    for (int i = 0; i < count; i += Lanes::width)
-        correctlyRoundedLaneDetail::tanhInPairs (Lanes::load (x + i)).store (result + i);
-#else
-    for (int i = 0; i < count; ++i)
-        result[i] = correctlyRounded::tanh (x[i]);
-#endif
-}
+void sinOfEach (const float* x, float* result, int count) { ofEach<Function::sin> (x, result, count); }
+void tanhOfEach (const float* x, float* result, int count) { ofEach<Function::tanh> (x, result, count); }
 } // namespace tarngloam::correctlyRounded
