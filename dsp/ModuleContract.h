@@ -13,7 +13,7 @@
 //   void reset();                                    clears the signal history and lets every control
 //                                                    smoother land on its target; random sequences
 //                                                    run on
-//   void setControls (const Controls&);              this block's controls, each limited to 0 .. 1
+//   void setControls (const Controls&);              this block's controls (amounts limited to 0 .. 1)
 //   void process (juce::AudioBuffer<float>&, int);   the block in place (see blockToProcess)
 //
 // State is private; so is isPrepared(), which blockToProcess asks. The tests reach the few internals that no output shows through the
