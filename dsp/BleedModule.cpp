@@ -132,7 +132,7 @@ void BleedModule::runPhases (float* phases, float* sines, unsigned* restarted, i
             arguments[i] = phase[i] * pi;
 
         for (int i = firstTap; i < valuesPerSample; ++i)
-            phase[i] = 0.0f;
+            arguments[i] = 0.0f;
         for (int ch = 0; ch < numChannels; ++ch)
         {
             for (int k = 0; k < 3; ++k)
@@ -140,13 +140,14 @@ void BleedModule::runPhases (float* phases, float* sines, unsigned* restarted, i
                 tapPhase[ch][k] = phaseStep * tapRates[ch][k] + tapPhase[ch][k];
                 if (tapPhase[ch][k] > twoPi)
                     tapPhase[ch][k] -= twoPi;
-                phase[firstTap + 3 * ch + k] = tapPhase[ch][k];
+                arguments[firstTap + 3 * ch + k] = tapPhase[ch][k];
             }
         }
-        for (int i = firstTap; i < valuesPerSample; ++i)
-            arguments[i] = phase[i];
     }
-    correctlyRounded::sinOfEach (sines, sines, count * valuesPerSample);
+    // The sines go four at a time: the last group is filled up with zeros.
+    const int values = count * valuesPerSample, padded = (values + 3) / 4 * 4;
+    std::fill (sines + values, sines + padded, 0.0f);
+    correctlyRounded::sinOfEach (sines, sines, padded);
 }
 
 void BleedModule::addPitchHeads (float* sub, float* oct, int numChannels, const float* phases, const float* s,
@@ -229,7 +230,7 @@ void BleedModule::processChannels (float* const* channels, int numChannels, int 
     DcBlocker* blockers[2] = { &dcBlockers[0], &dcBlockers[1] };
     ChannelFilters filters { { lowpasses, numChannels }, { lowCuts, numChannels }, { blockers, numChannels } };
 
-    alignas (16) float phases[phaseChunk * valuesPerSample], sines[phaseChunk * valuesPerSample];
+    alignas (16) float phases[phaseChunk * valuesPerSample], sines[phaseChunk * valuesPerSample + 4];
     unsigned restarted[phaseChunk];
     for (int i = 0; i < numSamples; ++i)
     {

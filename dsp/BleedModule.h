@@ -43,10 +43,10 @@ private:
     void feedDelayLines (const tarngloam::Lanes& input, int numChannels, ChannelFilters& filters);
     // The heads' and the chorus taps' phases run ahead through the next `count` samples (up to
     // phaseChunk), their sines all taken in one call. For each sample j, from j * valuesPerSample
-    // on: the two sub heads, the two octave heads, then the six taps (channel, then tap) in
-    // `phases`; the sines of the heads' windows (phase times pi) and of the taps' phases in
-    // `sines`; restarted[j] has bit h set where octave head h restarts there.
-    static constexpr int phaseChunk = 32, valuesPerSample = 12, firstTap = 4;
+    // on: in `phases` the two sub heads' and the two octave heads' phases; in `sines` the sines of
+    // those heads' windows (phase times pi), then of the six taps' phases (channel, then tap);
+    // restarted[j] has bit h set where octave head h restarts there.
+    static constexpr int phaseChunk = 32, valuesPerSample = 10, firstTap = 4;
     void runPhases (float* phases, float* sines, unsigned* restarted, int count, int numChannels, float phaseStep);
     // Both pitch voices' head pairs: the sub voice's into sub, the octave voice's into oct.
     void addPitchHeads (float* sub, float* oct, int numChannels, const float* phases, const float* sines,
