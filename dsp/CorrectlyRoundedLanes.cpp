@@ -14,11 +14,8 @@ enum class Function
 
 #if TARNGLOAM_NATIVE_LANES && TARNGLOAM_WIDE_LANES
 namespace detail = correctlyRoundedLaneDetail;
-// Four doubles in one AVX register. The functions below are compiled for AVX2 (never with fused
-// multiply-adds: AVX2 does not imply FMA, and the build forbids contraction anyway) and called
-// only where the processor has it.
-using WideDoubles = double __attribute__ ((vector_size (4 * sizeof (double))));
-using WideBits = std::int64_t __attribute__ ((vector_size (4 * sizeof (double))));
+// The function below is compiled for AVX2 (never with fused multiply-adds: AVX2 does not imply
+// FMA, and the build forbids contraction anyway) and called only where the processor has it.
 
 // The lanes' evaluation, four values at a time; every function it calls is inlined into it, and it
 // is never inlined into code compiled for the baseline.
@@ -31,8 +28,8 @@ __attribute__ ((target ("avx2"), noinline)) void wideOfEach (const float* x, flo
         FloatLanesVector xv;
         std::memcpy (&xv, x + i, sizeof xv);
         const WideDoubles xd = __builtin_convertvector (xv, WideDoubles);
-        const WideDoubles v = function == Function::sin ? detail::sinOf<WideDoubles, WideBits> (xd)
-                                                        : detail::tanhOf<WideDoubles, WideBits> (xd);
+        const WideDoubles v = function == Function::sin ? detail::sinOf<WideDoubles, WideDoubleBits> (xd)
+                                                        : detail::tanhOf<WideDoubles, WideDoubleBits> (xd);
         const auto below = __builtin_convertvector (v * (1.0 - bound), FloatLanesVector);
         const auto above = __builtin_convertvector (v * (1.0 + bound), FloatLanesVector);
         const FloatLanesVector settled =

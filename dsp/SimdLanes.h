@@ -131,6 +131,11 @@ using FloatLaneMask = std::int32_t __attribute__ ((vector_size (4 * sizeof (floa
 using DoublePair = double __attribute__ ((vector_size (2 * sizeof (double))));
 using DoublePairBits = std::int64_t __attribute__ ((vector_size (2 * sizeof (double))));
 using FloatPair = float __attribute__ ((vector_size (2 * sizeof (float))));
+// Four doubles in one AVX register, for the lanes' path on processors with AVX2: only functions
+// compiled for that target may take or return them (CorrectlyRoundedLanes.cpp converts to and from
+// them there).
+using WideDoubles = double __attribute__ ((vector_size (4 * sizeof (double))));
+using WideDoubleBits = std::int64_t __attribute__ ((vector_size (4 * sizeof (double))));
 
 template <typename To, typename From>
 TARNGLOAM_ALWAYS_INLINE To reinterpretLanes (const From& from)
