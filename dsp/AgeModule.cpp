@@ -7,8 +7,8 @@ using namespace tarngloam;
 
 namespace
 {
-    // The negative half-wave clips at three quarters of the positive knee.
-    // The tape clipper: its knee lower for negative swings, on four samples.
+    // The tape clipper on four samples: the negative half-wave clips at three quarters of the
+    // positive knee.
     Lanes asymmetricClip (const Lanes& x, float threshold)
     {
         const Lanes t = Lanes::selectLess (x, 0.0f, 0.75f * threshold, threshold);
@@ -101,12 +101,12 @@ void AgeModule::setAmount (float value)
 
 void AgeModule::runLfos (float* sines, int count, int numChannels, float phaseStep)
 {
-    float* phases = sines; // the phases first, each replaced by its sine below
+    // The phases first, each replaced by its sine at the end.
     for (int j = 0; j < count; ++j)
     {
         for (int ch = 0; ch < 2; ++ch)
         {
-            float* moved = phases + (j * 2 + ch) * 4;
+            float* moved = sines + (j * 2 + ch) * 4;
             for (int k = 0; k < 3; ++k)
             {
                 if (ch < numChannels)
@@ -120,7 +120,7 @@ void AgeModule::runLfos (float* sines, int count, int numChannels, float phaseSt
             moved[3] = 0.0f;
         }
     }
-    correctlyRounded::sinOfEach (phases, sines, count * 8);
+    correctlyRounded::sinOfEach (sines, sines, count * 8);
 }
 
 float AgeModule::moveReadHead (int ch, float input, const float* depths, const float* s)

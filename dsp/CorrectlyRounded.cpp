@@ -14,7 +14,6 @@ namespace
 namespace k = constants;
 using kernels::powerOfTwo;
 
-using kernels::bitCast;
 std::uint32_t bitsOf (float x) { return bitCast<std::uint32_t> (x); }
 float floatFromBits (std::uint32_t bits) { return bitCast<float> (bits); }
 std::uint64_t bitsOf (double x) { return bitCast<std::uint64_t> (x); }

@@ -8,19 +8,13 @@
 // convert to.
 
 #include "dsp/CorrectlyRoundedConstants.h"
+#include "dsp/SimdLanes.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-// Inlined wherever used, also into the lanes' AVX2 functions, which are compiled for another
-// target: no vector of doubles is ever passed between functions compiled for different targets.
-#if defined(__GNUC__)
- #define TARNGLOAM_KERNEL inline __attribute__ ((always_inline))
-#else
- #define TARNGLOAM_KERNEL inline
-#endif
-
+// Every evaluation here is always inlined, also into the lanes' AVX2 function, which is compiled
+// for another target: no vector of doubles is passed between functions of different targets.
 namespace tarngloam::correctlyRounded::kernels
 {
 namespace k = constants;
@@ -41,25 +35,15 @@ inline constexpr double powBound = 0x1p-47;
 inline constexpr double laneSinBound = 0x1p-39;
 inline constexpr double laneTanhBound = 0x1p-38;
 
-// The bits of a float or double as the unsigned integer of its size, or back.
-template <typename To, typename From>
-To bitCast (From from)
-{
-    static_assert (sizeof (To) == sizeof (From));
-    To to;
-    std::memcpy (&to, &from, sizeof to);
-    return to;
-}
-
 template <typename D>
-TARNGLOAM_KERNEL D nearestInteger (const D& v)
+TARNGLOAM_ALWAYS_INLINE D nearestInteger (const D& v)
 {
     return (v + integerShift) - integerShift;
 }
 
 // c[0] + c[1] x + ... + c[N-1] x^(N-1) by Horner's scheme, from the top coefficient times x.
 template <typename D, std::size_t N>
-TARNGLOAM_KERNEL D horner (const D& x, const double (&c)[N])
+TARNGLOAM_ALWAYS_INLINE D horner (const D& x, const double (&c)[N])
 {
     static_assert (N >= 2);
     D p = x * c[N - 1] + c[N - 2];
@@ -71,7 +55,7 @@ TARNGLOAM_KERNEL D horner (const D& x, const double (&c)[N])
 // x (1 + x^2 P (x^2)) with P's coefficients c: an odd function's polynomial, as a product so that
 // a zero keeps its sign.
 template <typename D, std::size_t N>
-TARNGLOAM_KERNEL D oddPolynomial (const D& x, const double (&c)[N])
+TARNGLOAM_ALWAYS_INLINE D oddPolynomial (const D& x, const double (&c)[N])
 {
     const D x2 = x * x;
     return x * (1.0 + x2 * horner (x2, c));
@@ -79,20 +63,20 @@ TARNGLOAM_KERNEL D oddPolynomial (const D& x, const double (&c)[N])
 
 // 1 + (x + x^2 P (x)) with P's coefficients c: exp's polynomial.
 template <typename D, std::size_t N>
-TARNGLOAM_KERNEL D expLikePolynomial (const D& x, const double (&c)[N])
+TARNGLOAM_ALWAYS_INLINE D expLikePolynomial (const D& x, const double (&c)[N])
 {
     return 1.0 + (x + x * x * horner (x, c));
 }
 
 // sin (r) on |r| <= pi/4 (and a little beyond, for a rounded quadrant count), as r (1 + r^2 S (r^2)).
 template <typename D>
-TARNGLOAM_KERNEL D sinPolynomial (const D& r)
+TARNGLOAM_ALWAYS_INLINE D sinPolynomial (const D& r)
 {
     return oddPolynomial (r, k::sinCoefficients);
 }
 
 template <typename D>
-TARNGLOAM_KERNEL D cosPolynomial (const D& r)
+TARNGLOAM_ALWAYS_INLINE D cosPolynomial (const D& r)
 {
     const D r2 = r * r;
     return 1.0 + r2 * horner (r2, k::cosCoefficients);
@@ -100,7 +84,7 @@ TARNGLOAM_KERNEL D cosPolynomial (const D& r)
 
 // The number of quarter turns nearest to x, for |x| < 2^20.
 template <typename D>
-TARNGLOAM_KERNEL D quarterTurnsIn (const D& x)
+TARNGLOAM_ALWAYS_INLINE D quarterTurnsIn (const D& x)
 {
     return nearestInteger (x * k::twoOverPi);
 }
@@ -108,7 +92,7 @@ TARNGLOAM_KERNEL D quarterTurnsIn (const D& x)
 // x - q pi/2 (Cody and Waite): q times each of the first two 33-bit pieces of pi/2 is exact for
 // |q| < 2^20, and x - q a is exact because the two are within a factor of two of each other.
 template <typename D>
-TARNGLOAM_KERNEL D minusQuarterTurns (const D& x, const D& q)
+TARNGLOAM_ALWAYS_INLINE D minusQuarterTurns (const D& x, const D& q)
 {
     return ((x - q * k::halfPiParts[0]) - q * k::halfPiParts[1]) - q * k::halfPiParts[2];
 }
@@ -116,31 +100,28 @@ TARNGLOAM_KERNEL D minusQuarterTurns (const D& x, const D& q)
 // sin (r) on |r| <= pi/2 (and a little beyond), as r (1 + r^2 H (r^2)): the lanes reduce by half
 // turns, so that one polynomial serves every lane.
 template <typename D>
-TARNGLOAM_KERNEL D laneSinPolynomial (const D& r)
+TARNGLOAM_ALWAYS_INLINE D laneSinPolynomial (const D& r)
 {
     return oddPolynomial (r, k::laneSinCoefficients);
 }
 
 // exp (r) on |r| <= ln 2 / 2, as 1 + (r + r^2 X (r)): the lanes' exp needs no table.
 template <typename D>
-TARNGLOAM_KERNEL D laneExpPolynomial (const D& r)
+TARNGLOAM_ALWAYS_INLINE D laneExpPolynomial (const D& r)
 {
     return expLikePolynomial (r, k::laneExpCoefficients);
 }
 
 // exp (r) on |r| <= ln 2 / 128, as 1 + (r + r^2 E (r)).
 template <typename D>
-TARNGLOAM_KERNEL D expPolynomial (const D& r)
+TARNGLOAM_ALWAYS_INLINE D expPolynomial (const D& r)
 {
     return expLikePolynomial (r, k::expCoefficients);
 }
 
 inline double powerOfTwo (int exponent)
 {
-    const std::uint64_t bits = static_cast<std::uint64_t> (exponent + 1023) << 52;
-    double result;
-    std::memcpy (&result, &bits, sizeof result);
-    return result;
+    return bitCast<double> (static_cast<std::uint64_t> (exponent + 1023) << 52);
 }
 
 // 2^(n/64) for an integer n held in a double (|n| < 2^14): a table entry times a power of two.
@@ -154,7 +135,7 @@ inline double twoToSixtyFourths (double n)
 // the 39-bit high piece of ln2/64 is exact and y minus it is exact (the two are within a factor of
 // two); scale (n) gives 2^(n/64), one lane at a time.
 template <typename D, typename Scale>
-TARNGLOAM_KERNEL D expOfShortDouble (const D& y, Scale&& scale)
+TARNGLOAM_ALWAYS_INLINE D expOfShortDouble (const D& y, Scale&& scale)
 {
     const D n = nearestInteger (y * k::sixtyFourOverLn2);
     const D r = (y - n * k::ln2Over64High) - n * k::ln2Over64Low;
@@ -163,14 +144,14 @@ TARNGLOAM_KERNEL D expOfShortDouble (const D& y, Scale&& scale)
 
 // tanh (x) for |x| <= 1/16, as x (1 + x^2 T (x^2)).
 template <typename D>
-TARNGLOAM_KERNEL D tanhPolynomial (const D& x)
+TARNGLOAM_ALWAYS_INLINE D tanhPolynomial (const D& x)
 {
     return oddPolynomial (x, k::tanhCoefficients);
 }
 
 // tanh (a) for 1/16 <= a < 10, as 1 - 2 / (exp (2a) + 1).
 template <typename D, typename Scale>
-TARNGLOAM_KERNEL D tanhFromExp (const D& a, Scale&& scale)
+TARNGLOAM_ALWAYS_INLINE D tanhFromExp (const D& a, Scale&& scale)
 {
     const D e = expOfShortDouble (a + a, scale);
     return 1.0 - 2.0 / (e + 1.0);

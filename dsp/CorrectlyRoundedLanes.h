@@ -46,8 +46,8 @@ namespace correctlyRoundedLaneDetail
         const D shifted = y * k::inverseLn2High + kernels::integerShift;
         const D n = shifted - kernels::integerShift;
         const D r = (y - n * k::ln2High) - n * k::ln2Low;
-        const Bits nBits = reinterpretLanes<Bits> (shifted) - kernels::bitCast<std::int64_t> (kernels::integerShift);
-        return kernels::laneExpPolynomial (r) * reinterpretLanes<D> ((nBits + 1023) << 52);
+        const Bits nBits = bitCast<Bits> (shifted) - bitCast<std::int64_t> (kernels::integerShift);
+        return kernels::laneExpPolynomial (r) * bitCast<D> ((nBits + 1023) << 52);
     }
 
     // sin x = (-1)^q sin r for x = q pi + r, |r| <= pi/2, with pi in three pieces as the scalar code

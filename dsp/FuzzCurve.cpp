@@ -9,10 +9,8 @@ using namespace tarngloam;
 
 Lanes clipFuzzStage (const Lanes& u, float threshold, float negativeScale)
 {
-    const float negativeThreshold = threshold * negativeScale;
-    const Lanes t = Lanes::selectLess (u, 0.0f, negativeThreshold, threshold);
-    const Lanes width = Lanes::selectLess (u, 0.0f, negativeThreshold * 0.45f, threshold * 0.45f);
-    return softClipLanes (u, t, width);
+    const Lanes t = Lanes::selectLess (u, 0.0f, threshold * negativeScale, threshold);
+    return softClipLanes (u, t, t * 0.45f);
 }
 
 namespace

@@ -122,7 +122,7 @@ float ReverbModule::diffuse (int channel, float x)
 
 void ReverbModule::runLfos (float* sines, int count, float phaseStep)
 {
-    float* phases = sines; // the phases first, each replaced by its sine below
+    // The phases first, each replaced by its sine at the end.
     for (int j = 0; j < count; ++j)
     {
         for (int first = 0; first < numLines; first += Lanes::width)
@@ -130,10 +130,10 @@ void ReverbModule::runLfos (float* sines, int count, float phaseStep)
             auto moved = Lanes::load (lfoPhases + first) + phaseStep * Lanes::load (lfoRates + first);
             moved = Lanes::selectLess (twoPi, moved, moved - twoPi, moved); // wrapped above 2 pi
             moved.store (lfoPhases + first);
-            moved.store (phases + j * numLines + first);
+            moved.store (sines + j * numLines + first);
         }
     }
-    correctlyRounded::sinOfEach (phases, sines, count * numLines);
+    correctlyRounded::sinOfEach (sines, sines, count * numLines);
 }
 
 // The lines run four at a time, one per lane.

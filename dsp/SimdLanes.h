@@ -42,6 +42,17 @@
 
 namespace tarngloam
 {
+// The bits of a value as another type of the same size: a float or double and its unsigned
+// integer, or vectors of lanes and their integer lanes.
+template <typename To, typename From>
+TARNGLOAM_ALWAYS_INLINE To bitCast (const From& from)
+{
+    static_assert (sizeof (To) == sizeof (From));
+    To to;
+    std::memcpy (&to, &from, sizeof to);
+    return to;
+}
+
 inline namespace TARNGLOAM_LANES_NAMESPACE
 {
 #if TARNGLOAM_NATIVE_LANES
@@ -137,15 +148,6 @@ using FloatPair = float __attribute__ ((vector_size (2 * sizeof (float))));
 using WideDoubles = double __attribute__ ((vector_size (4 * sizeof (double))));
 using WideDoubleBits = std::int64_t __attribute__ ((vector_size (4 * sizeof (double))));
 
-template <typename To, typename From>
-TARNGLOAM_ALWAYS_INLINE To reinterpretLanes (const From& from)
-{
-    static_assert (sizeof (To) == sizeof (From));
-    To to;
-    std::memcpy (&to, &from, sizeof to);
-    return to;
-}
-
 inline FloatLanesVector floatVectorOf (const Lanes& x)
 {
     FloatLanesVector v;
@@ -182,20 +184,20 @@ TARNGLOAM_ALWAYS_INLINE bool allLanes (const FloatLaneMask& mask)
 template <typename D, typename Bits>
 TARNGLOAM_ALWAYS_INLINE D selectLanes (const Bits& mask, const D& ifTrue, const D& ifFalse)
 {
-    const auto t = reinterpretLanes<Bits> (ifTrue), f = reinterpretLanes<Bits> (ifFalse);
-    return reinterpretLanes<D> ((t & mask) | (f & ~mask));
+    const auto t = bitCast<Bits> (ifTrue), f = bitCast<Bits> (ifFalse);
+    return bitCast<D> ((t & mask) | (f & ~mask));
 }
 
 template <typename Bits, typename D>
 TARNGLOAM_ALWAYS_INLINE Bits signBitsOf (const D& v)
 {
-    return reinterpretLanes<Bits> (v) & std::numeric_limits<std::int64_t>::min();
+    return bitCast<Bits> (v) & std::numeric_limits<std::int64_t>::min();
 }
 
 template <typename D, typename Bits>
 TARNGLOAM_ALWAYS_INLINE D flipSigns (const D& v, const Bits& signs)
 {
-    return reinterpretLanes<D> (reinterpretLanes<Bits> (v) ^ signs);
+    return bitCast<D> (bitCast<Bits> (v) ^ signs);
 }
 #endif
 

@@ -11,7 +11,7 @@ void BypassCrossfade::prepare (double sampleRate, int delaySamples)
     fadeLength = std::max (1, static_cast<int> (std::lround (fadeSeconds * sampleRate)));
     fadeStep = 1.0f / static_cast<float> (fadeLength);
     for (auto& channel : history)
-        channel.assign (static_cast<size_t> (historyLength), 0.0f);
+        channel.resize (static_cast<size_t> (historyLength)); // reset clears them
     reset();
 }
 

@@ -40,7 +40,6 @@ public:
     // Which side the fade moves towards from the next sample on.
     void setBypassed (bool shouldBeBypassed) { bypassed = shouldBeBypassed; }
 
-
     // The effect's output alone, with no fade under way: mixIntoOutput would change nothing.
     bool isEffectAlone() const { return ! bypassed && fadePosition == fadeLength; }
 

@@ -129,8 +129,8 @@ const std::vector<Family>& allFamilies()
     return families;
 }
 
-float floatFromBits (std::uint32_t bits) { return correctlyRounded::kernels::bitCast<float> (bits); }
-std::uint32_t bitsOf (float x) { return correctlyRounded::kernels::bitCast<std::uint32_t> (x); }
+float floatFromBits (std::uint32_t bits) { return bitCast<float> (bits); }
+std::uint32_t bitsOf (float x) { return bitCast<std::uint32_t> (x); }
 
 bool sameResult (float a, float b)
 {
