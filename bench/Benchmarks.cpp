@@ -81,7 +81,7 @@ void runModule (benchmark::State& state, const typename Module::Controls& contro
                });
 }
 
-using tarngloam::Parameter;
+using namespace tarngloam;
 
 void BM_Bleed (benchmark::State& state) { runModule<BleedModule> (state, { defaultControl (Parameter::bleed) }); }
 void BM_Fuzz (benchmark::State& state) { runModule<FuzzModule> (state, { defaultControl (Parameter::fuzz) }); }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
 namespace
 {
@@ -18,7 +19,7 @@ namespace
     const HalfScaleSineCycle<128> referenceSine;
 } // namespace
 
-void AgeModule::prepare (const ProcessSpec& setup)
+void AgeModule::prepare (const SampleRateAndBlockSize& setup)
 {
     const double sr = setup.sampleRate;
     const float srf = static_cast<float> (sr);
@@ -200,3 +201,4 @@ void AgeModule::processChannels (float* const* channels, int numChannels, int nu
         writeIndex = (writeIndex + 1) & bufferMask;
     }
 }
+} // namespace tarngloam

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace tarngloam
+{
 // A worn playback medium: wow, flutter and random drift on a short delay, a level dip, an
 // asymmetric soft clipper with make-up gain, and a lowpass that falls from 19 kHz to 8 kHz.
 // At AGE 0 % the signal passes through with a fixed delay of four samples.
@@ -19,7 +21,7 @@ public:
 
     struct Controls { float amount = 0.0f; };
 
-    void prepare (const tarngloam::ProcessSpec& setup);
+    void prepare (const SampleRateAndBlockSize& setup);
     void reset();
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
@@ -48,14 +50,14 @@ private:
     float moveReadHead (int ch, float input, const float* depths, const float* sines);
     // The level dip, drive, clipper and lowpass on the samples read back, both channels' at once
     // from the reads in lanes 0 and 1.
-    void wear (float* channelSamples, int numChannels, const tarngloam::Lanes& reads, float v, const float* wowSines);
+    void wear (float* channelSamples, int numChannels, const Lanes& reads, float v, const float* wowSines);
 
     double sampleRate = 44100.0;
     int bufferSize = 0, bufferMask = 0, writeIndex = 0; // the power-of-two delay line
     float drive = 1.0f;
     float clipThreshold = 1.0f;
     float makeupGain = 1.0f;
-    tarngloam::OnePole lowpasses[2];
+    OnePole lowpasses[2];
     std::vector<float> buffers[2];
     float lfoPhases[2][3] {};
     int driftCounters[2] {};
@@ -77,3 +79,4 @@ private:
     // The tests' window on the state that no output shows.
     friend struct ModuleProbe;
 };
+} // namespace tarngloam

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
-void BleedModule::prepare (const ProcessSpec& setup)
+void BleedModule::prepare (const SampleRateAndBlockSize& setup)
 {
     const double sr = setup.sampleRate;
     const float srf = static_cast<float> (sr);
@@ -273,3 +274,4 @@ void BleedModule::processChannels (float* const* channels, int numChannels, int 
     filters.lowCut.writeBack (lowCuts, numChannels);
     filters.dcBlocker.writeBack (blockers, numChannels);
 }
+} // namespace tarngloam

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace tarngloam
+{
 // Octave-down and octave-up voices plus a three-tap drifting chorus, drawn from a band-limited
 // copy of the input and faded in by the BLEED control: chorus first, then the sub, then the octave.
 class BleedModule
@@ -18,7 +20,7 @@ public:
         float amount = 0.0f; // BLEED as 0 .. 1: chorus first, then the sub, then the octave
     };
 
-    void prepare (const tarngloam::ProcessSpec& setup);
+    void prepare (const SampleRateAndBlockSize& setup);
     void reset();
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
@@ -31,16 +33,16 @@ public:
 private:
     void processChannels (float* const* channels, int numChannels, int numSamples);
     // Four fractional reads, lane i from channel channelOfLane[i] delays[i] samples back.
-    tarngloam::Lanes readDelays (const int* channelOfLane, const tarngloam::Lanes& delays) const;
+    Lanes readDelays (const int* channelOfLane, const Lanes& delays) const;
     // voice[ch] += the two heads' reads, each times its window, head 0 first.
     void addHeadPair (float* voice, int numChannels, const float* delays, const float* windows) const;
     struct ChannelFilters
     {
-        tarngloam::FilterLanes<tarngloam::SvfLowpass> lowpass;
-        tarngloam::FilterLanes<tarngloam::OnePole> lowCut;
-        tarngloam::FilterLanes<tarngloam::DcBlocker> dcBlocker;
+        FilterLanes<SvfLowpass> lowpass;
+        FilterLanes<OnePole> lowCut;
+        FilterLanes<DcBlocker> dcBlocker;
     };
-    void feedDelayLines (const tarngloam::Lanes& input, int numChannels, ChannelFilters& filters);
+    void feedDelayLines (const Lanes& input, int numChannels, ChannelFilters& filters);
     // The heads' and the chorus taps' phases run ahead through the next `count` samples (up to
     // phaseChunk), their sines all taken in one call. For each sample j, from j * valuesPerSample
     // on: in `phases` the two sub heads' and the two octave heads' phases; in `sines` the sines of
@@ -61,9 +63,9 @@ private:
     int delayLength = 0, delayMask = 0, writeIndex = 0; // the voices' power-of-two delay lines
     int subPeriod = 2048, octavePeriod = 2048;           // the pitch heads' cycles in samples
     std::vector<float> delayBuffers[2];
-    tarngloam::DcBlocker dcBlockers[2];
-    tarngloam::SvfLowpass inputLowpass[2];
-    tarngloam::OnePole lowCut[2];
+    DcBlocker dcBlockers[2];
+    SvfLowpass inputLowpass[2];
+    OnePole lowCut[2];
     float subPhase[2] {};
     float octavePhase[2] {};
     float octaveOffset[2] {};
@@ -83,3 +85,4 @@ private:
     // The tests' window on the state that no output shows.
     friend struct ModuleProbe;
 };
+} // namespace tarngloam

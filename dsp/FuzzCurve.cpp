@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
 Lanes clipFuzzStage (const Lanes& u, float threshold, float negativeScale)
 {
@@ -62,3 +63,4 @@ FuzzCurve makeFuzzCurve (float ctl)
     c.outputGain = std::min (limitGain, loudnessGain);
     return c;
 }
+} // namespace tarngloam

@@ -2,6 +2,8 @@
 
 #include "dsp/SimdLanes.h"
 
+namespace tarngloam
+{
 // The fuzz's two-stage clipper curve for one control value: designed once per block (and only
 // when the control moves), then applied four samples at a time by the oversampled shaper.
 struct FuzzCurve
@@ -18,4 +20,5 @@ FuzzCurve makeFuzzCurve (float ctl);
 
 // One of the curve's two soft-knee stages on four samples: the knee at `threshold`, or at
 // threshold * negativeScale for negative samples, and 0.45 of that wide.
-tarngloam::Lanes clipFuzzStage (const tarngloam::Lanes& u, float threshold, float negativeScale);
+Lanes clipFuzzStage (const Lanes& u, float threshold, float negativeScale);
+} // namespace tarngloam

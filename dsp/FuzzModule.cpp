@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
-void FuzzModule::prepare (const ProcessSpec& setup)
+void FuzzModule::prepare (const SampleRateAndBlockSize& setup)
 {
     const double sr = setup.sampleRate;
     const float srf = static_cast<float> (sr);
@@ -111,8 +112,8 @@ void FuzzModule::filterInput (float* const* channels, int numChannels, int start
                               float (*filtered)[chunkSize])
 {
     // The two cascaded lowpasses of both channels side by side.
-    tarngloam::SvfLowpass* first[2] = { &toneFilters[0][0], &toneFilters[1][0] };
-    tarngloam::SvfLowpass* second[2] = { &toneFilters[0][1], &toneFilters[1][1] };
+    SvfLowpass* first[2] = { &toneFilters[0][0], &toneFilters[1][0] };
+    SvfLowpass* second[2] = { &toneFilters[0][1], &toneFilters[1][1] };
     FilterLanes<SvfLowpass> firstLanes (first, numChannels), secondLanes (second, numChannels);
     for (int i = 0; i < count; ++i)
     {
@@ -130,7 +131,7 @@ void FuzzModule::finish (float* const* channels, int numChannels, int start, int
 {
     // DC removal and the output knee, then the crossfade with the input 48 samples ago; the mix
     // glides from the last block's to this block's across the whole block.
-    tarngloam::DcBlocker* blockers[2] = { &dcBlockers[0], &dcBlockers[1] };
+    DcBlocker* blockers[2] = { &dcBlockers[0], &dcBlockers[1] };
     FilterLanes<DcBlocker> blockerLanes (blockers, numChannels);
     for (int i = 0; i < count; ++i)
     {
@@ -175,3 +176,4 @@ void FuzzModule::processChannels (float* const* channels, int numChannels, int n
 
     previousMix = target;
 }
+} // namespace tarngloam

@@ -7,6 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace tarngloam
+{
 // Asymmetric, envelope-biased, 2x oversampled fuzz, crossfaded with a latency-matched dry path.
 // Allocates nothing: every buffer is a fixed array.
 class FuzzModule
@@ -16,7 +18,7 @@ public:
 
     static constexpr int latencySamples = OversampledShaper::latencySamples;
 
-    void prepare (const tarngloam::ProcessSpec& setup);
+    void prepare (const SampleRateAndBlockSize& setup);
     void reset();
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
@@ -37,8 +39,8 @@ private:
     double sampleRate = 44100.0;
     bool prepared = false;
     OversampledShaper shaper;
-    tarngloam::DcBlocker dcBlockers[2];
-    tarngloam::SvfLowpass toneFilters[2][2];
+    DcBlocker dcBlockers[2];
+    SvfLowpass toneFilters[2][2];
     int holdSamples = 1024;
     int holdCounter = 0;
     float releaseFactor = 0.999f;
@@ -58,3 +60,4 @@ private:
     // The tests' window on the state that no output shows.
     friend struct ModuleProbe;
 };
+} // namespace tarngloam

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
 namespace
 {
@@ -17,7 +18,7 @@ int GrainModule::minGrainLength() const
     return std::max (64, static_cast<int> (0.007 * sampleRate));
 }
 
-void GrainModule::prepare (const ProcessSpec& setup)
+void GrainModule::prepare (const SampleRateAndBlockSize& setup)
 {
     const double sr = setup.sampleRate;
     const float srf = static_cast<float> (sr);
@@ -166,3 +167,4 @@ void GrainModule::processChannels (float* const* channels, int numChannels, int 
         writeIndex = (writeIndex + 1) & bufferMask;
     }
 }
+} // namespace tarngloam

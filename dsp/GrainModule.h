@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace tarngloam
+{
 // Four tempo-locked grain voices read back from a circular record of the input: two replay an
 // octave up, two at pitch from a longer, randomly displaced delay. GRAIN 0 % leaves the signal alone.
 class GrainModule
@@ -21,7 +23,7 @@ public:
         float samplesPerBeat = 22050.0f;
     };
 
-    void prepare (const tarngloam::ProcessSpec& setup);
+    void prepare (const SampleRateAndBlockSize& setup);
     void reset();
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
@@ -54,8 +56,8 @@ private:
     float beatLength = 22050.0f;
     float control = 0.0f;
     std::vector<float> buffers[2];
-    tarngloam::OnePole lowpasses[2];
-    tarngloam::DcBlocker dcBlockers[2];
+    OnePole lowpasses[2];
+    DcBlocker dcBlockers[2];
     float grainPhases[4] {};
     float grainOffsets[4] {};
     // Seeded at construction and never again, so that the sequence runs on across prepares.
@@ -68,3 +70,4 @@ private:
     // The tests' window on the state that no output shows.
     friend struct ModuleProbe;
 };
+} // namespace tarngloam

@@ -7,22 +7,24 @@
 
 // Every effect module keeps one contract, in the manner of juce_dsp's processors:
 //
-//   struct Controls { ... };                         what the processor sets once per block
-//   void prepare (const ProcessSpec&);               sizes the buffers (the only call that allocates),
-//                                                    sets every control to 0 and resets
-//   void reset();                                    clears the signal history and lets every control
-//                                                    smoother land on its target; random sequences
-//                                                    run on
-//   void setControls (const Controls&);              this block's controls (amounts limited to 0 .. 1)
-//   void process (juce::AudioBuffer<float>&, int);   the block in place (see blockToProcess)
+//   struct Controls { ... };                        what the processor sets once per block
+//   void prepare (const SampleRateAndBlockSize&);  sizes the buffers (the only call that allocates),
+//                                                   sets every control to 0 and resets
+//   void reset();                                   clears the signal history and lets every control
+//                                                   smoother land on its target; random sequences
+//                                                   run on
+//   void setControls (const Controls&);             this block's controls (amounts limited to 0 .. 1)
+//   void process (juce::AudioBuffer<float>&, int);  the block in place (see blockToProcess)
 //
-// State is private; so is isPrepared(), which blockToProcess asks. The tests reach the few internals that no output shows through the
-// ModuleProbe friend they define.
+// State is private; so is isPrepared(), which blockToProcess asks. The tests reach the few
+// internals that no output shows through the ModuleProbe friend they define.
 namespace tarngloam
 {
-// What prepare needs to know. No module uses the block size; it is part of the contract so that
-// one would not need a new signature.
-struct ProcessSpec
+struct ModuleProbe;
+
+// What prepare needs to know: the sample rate and the longest block process() will be given. No
+// module uses the block size; it is part of the contract so that one would not need a new signature.
+struct SampleRateAndBlockSize
 {
     double sampleRate = 44100.0;
     int maximumBlockSize = 512;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
 // Odd-indexed coefficients of a 95-tap half-band lowpass, scaled by 2; taps 24..47 mirror 0..23.
 const float OversampledShaper::halfbandTaps[48] = {
@@ -132,3 +133,4 @@ void OversampledShaper::reset()
         std::fill (std::begin (evenHistory[ch]), std::end (evenHistory[ch]), 0.0f);
     }
 }
+} // namespace tarngloam

@@ -3,6 +3,8 @@
 #include "dsp/DspPrimitives.h"
 #include "dsp/FuzzCurve.h"
 
+namespace tarngloam
+{
 // The fuzz's clipper run at twice the sample rate, with a 48-tap half-band filter up and down.
 // Both the even and the odd branch arrive 48 base-rate samples late.
 //
@@ -37,10 +39,11 @@ private:
     void shapeDoubledRate (float (*doubled)[2 * maxChunk], int firstChannel, int numChannels, int count,
                            const FuzzCurve& curve);
 
-    tarngloam::OnePole tone[2];
+    OnePole tone[2];
     // Per channel, oldest first: the last 47 inputs, the last 48 odd-phase and the last 24
     // even-phase shaped samples, each followed by room for one chunk.
     float upHistory[2][numTaps - 1 + maxChunk] {};
     float downHistory[2][numTaps + maxChunk] {};
     float evenHistory[2][numTaps / 2 + maxChunk] {};
 };
+} // namespace tarngloam

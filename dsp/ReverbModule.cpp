@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tarngloam;
+namespace tarngloam
+{
 
-void ReverbModule::prepare (const ProcessSpec& setup)
+void ReverbModule::prepare (const SampleRateAndBlockSize& setup)
 {
     const double sr = setup.sampleRate;
     const float srf = static_cast<float> (sr);
@@ -272,3 +273,4 @@ void ReverbModule::processChannels (float* const* channels, int numChannels, int
             channels[ch][i] = (1.0f - 0.405f * s * s) * dry[ch] + 1.25f * s * wet[ch];
     }
 }
+} // namespace tarngloam

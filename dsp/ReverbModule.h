@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tarngloam
+{
 // 16-line feedback delay network: 10 ms pre-delay, four allpass diffusers per channel, modulated
 // lines with damping, loop allpass and decay gain, mixed through a 16-point Hadamard matrix.
 // Left feeds and reads the even lines, right the odd ones. Decay 0.6 s; AGE darkens the tail.
@@ -25,7 +27,7 @@ public:
     static constexpr int numLines = 16;
     static constexpr int numDiffuserStages = 4;
 
-    void prepare (const tarngloam::ProcessSpec& setup);
+    void prepare (const SampleRateAndBlockSize& setup);
     void reset();
     void setControls (const Controls& controls);
     void process (juce::AudioBuffer<float>& buffer, int numChannels);
@@ -76,14 +78,14 @@ private:
     int lineWriteIndices[numLines] {};
     float lineGains[numLines] {};
     float lfoPhases[numLines] {};
-    tarngloam::OnePole damping[numLines];
+    OnePole damping[numLines];
     std::vector<float> loopAllpasses[numLines];
     int loopAllpassLengths[numLines] {};
     int loopAllpassIndices[numLines] {};
     std::vector<float> diffusers[2][numDiffuserStages];
     int diffuserLengths[2][numDiffuserStages] {};
     int diffuserIndices[2][numDiffuserStages] {};
-    tarngloam::DcBlocker dcBlockers[2];
+    DcBlocker dcBlockers[2];
     std::vector<float> preDelays[2];
     int preDelayLength = 1;
     int preDelaySize = 8;
@@ -105,3 +107,4 @@ private:
     // The tests' window on the state that no output shows.
     friend struct ModuleProbe;
 };
+} // namespace tarngloam

@@ -12,8 +12,11 @@ commit=${2:-HEAD}
 deps="$repo_root/.deps"
 fail() { echo "make-source-tarball: $*" >&2; exit 1; }
 
-version=$(git -C "$repo_root" show "$commit:CMakeLists.txt" | sed -n 's/^project(TARNGLOAM VERSION \([0-9.]*\) .*/\1/p')
-name="TARNGLOAM-$version-source"
+# The product's name and version as the commit's identity file sets them.
+identity() { # VARIABLE
+    git -C "$repo_root" show "$commit:plugin/PluginIdentity.cmake" | sed -n "s/^set($1 \"\(.*\)\")\$/\1/p"
+}
+name="$(identity TARNGLOAM_PRODUCT)-$(identity TARNGLOAM_VERSION)-source"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

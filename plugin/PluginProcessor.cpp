@@ -56,7 +56,7 @@ void TarnGloamAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         return;
 
     // No module uses the block size; an unusable one from a host costs nothing.
-    const tarngloam::ProcessSpec setup { sampleRate, std::max (1, maximumExpectedSamplesPerBlock) };
+    const tarngloam::SampleRateAndBlockSize setup { sampleRate, std::max (1, maximumExpectedSamplesPerBlock) };
     bleed.prepare (setup);
     fuzz.prepare (setup);
     grain.prepare (setup);

@@ -8,11 +8,12 @@
 
 #include "plugin/BypassCrossfade.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/Vst3BlockGuard.h"
+#include "plugin/formats/Vst3ClientExtensions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 
 class TarnGloamAudioProcessor : public juce::AudioProcessor
 {
@@ -50,10 +51,10 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Guards JUCE's VST3 wrapper against blocks longer than the host announced.
-    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return &vst3Extensions; }
+    juce::VST3ClientExtensions* getVST3ClientExtensions() override { return vst3Extensions.get(); }
 
     // The fuzz module's oversampling path plus the age module's read delay at rest.
-    static constexpr int latencySamples = FuzzModule::latencySamples + AgeModule::latencySamples;
+    static constexpr int latencySamples = tarngloam::FuzzModule::latencySamples + tarngloam::AgeModule::latencySamples;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -70,11 +71,11 @@ private:
     std::atomic<float>* grainParam = nullptr;
     std::atomic<float>* ageParam = nullptr;
 
-    BleedModule bleed;
-    FuzzModule fuzz;
-    GrainModule grain;
-    AgeModule age;
-    ReverbModule reverb;
+    tarngloam::BleedModule bleed;
+    tarngloam::FuzzModule fuzz;
+    tarngloam::GrainModule grain;
+    tarngloam::AgeModule age;
+    tarngloam::ReverbModule reverb;
 
     // The four controls and the tempo, read once per host block.
     struct BlockControls
@@ -93,7 +94,7 @@ private:
     bool chainIsPrepared = false;
     tarngloam::BypassCrossfade bypass;
 
-    TarnGloamVst3Extensions vst3Extensions { *this };
+    std::unique_ptr<juce::VST3ClientExtensions> vst3Extensions = tarngloam::makeVst3ClientExtensions (*this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnGloamAudioProcessor)
 };

@@ -25,7 +25,7 @@ tree="$scratch/$(basename "$tarball" .tar.gz)"
 say "unpacked $(basename "$tarball") ($(du -m "$tarball" | cut -f1) MB) into $tree"
 
 started=$(date +%s)
-"$tree/scripts/setup.sh" | tee "$scratch/setup.log"
+"$tree/scripts/setup.sh" windows | tee "$scratch/setup.log"
 ! grep -q 'fetching' "$scratch/setup.log" || fail "setup fetched a source package instead of taking the shipped one"
 setup_done=$(date +%s)
 "$tree/scripts/build.sh" release > "$scratch/build.log"

@@ -7,6 +7,8 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$repo_root/scripts/setup.sh"
 "$repo_root/scripts/build.sh" release
 
+# shellcheck source=/dev/null
+. "$repo_root/build/identity.sh"
 artefacts="$repo_root/build/TarnGloam_artefacts/Release"
 vst3_dir="${VST3_INSTALL_DIR:-$HOME/.vst3}"
 lv2_dir="${LV2_INSTALL_DIR:-$HOME/.lv2}"
@@ -23,20 +25,20 @@ install_bundle() {
     echo "[install] $name installed into $dir"
 }
 
-install_bundle "$artefacts/VST3/TARNGLOAM.vst3" "$vst3_dir"
-install_bundle "$artefacts/LV2/TARNGLOAM.lv2" "$lv2_dir"
-echo "[install] the LV2 bundle carries $(grep -c 'a pset:Preset' "$lv2_dir/TARNGLOAM.lv2/presets.ttl") factory presets"
+install_bundle "$artefacts/VST3/$TARNGLOAM_PRODUCT.vst3" "$vst3_dir"
+install_bundle "$artefacts/LV2/$TARNGLOAM_PRODUCT.lv2" "$lv2_dir"
+echo "[install] the LV2 bundle carries $(grep -c 'a pset:Preset' "$lv2_dir/$TARNGLOAM_PRODUCT.lv2/presets.ttl") factory presets"
 
 # The factory presets, where VST3 hosts' preset browsers look for them.
-preset_dir="$vst3_dir/presets/Vorla/TARNGLOAM"
+preset_dir="$vst3_dir/presets/$TARNGLOAM_PRESET_FOLDER"
 mkdir -p "$preset_dir"
 cp "$repo_root/build/presets/"*.vstpreset "$preset_dir/"
 echo "[install] $(ls "$repo_root/build/presets/"*.vstpreset | wc -l) factory presets installed into $preset_dir"
 
-"$repo_root/build/tools/tarngloam-check" "$vst3_dir/TARNGLOAM.vst3"
+"$repo_root/build/tools/tarngloam-check" "$vst3_dir/$TARNGLOAM_PRODUCT.vst3"
 
 # The LV2 side: Debian's lv2ls finds it, and an LV2 host on lilv loads and runs it.
-echo "[install] lv2ls in $lv2_dir: $(LV2_PATH="$lv2_dir" lv2ls | grep -x 'urn:vorla:tarngloam')"
+echo "[install] lv2ls in $lv2_dir: $(LV2_PATH="$lv2_dir" lv2ls | grep -xF "$TARNGLOAM_LV2_URI")"
 "$repo_root/build/tools/tarngloam-lv2-check" "$lv2_dir"
 
 # Hear it without a DAW: a synthesised demo rendered at the default settings, with a picture.

@@ -16,17 +16,19 @@ if [ -e "$repo_root/.git" ]; then
         || { echo "[package] error: commit or stash your changes first: the packages' source is the commit" >&2; exit 1; }
 fi
 
-"$repo_root/scripts/setup.sh"
+"$repo_root/scripts/setup.sh" windows
 "$repo_root/scripts/build.sh" release
+# shellcheck source=/dev/null
+. "$repo_root/build/identity.sh"
 
 mkdir -p "$repo_root/dist"
 (cd "$repo_root/build" && cpack -B "$repo_root/dist")
 rm -rf "$repo_root/dist/_CPack_Packages"
-lintian --fail-on error,warning "$repo_root"/dist/tarngloam_*_amd64.deb
+lintian --fail-on error,warning "$repo_root/dist/${TARNGLOAM_PACKAGE}_${TARNGLOAM_VERSION}_amd64.deb"
 
 "$repo_root/scripts/build.sh" windows
 "$repo_root/packaging/windows/make-packages.sh" "$repo_root/build-windows" "$repo_root/dist" > /dev/null
 if $in_git; then
     "$repo_root/packaging/make-source-tarball.sh" "$repo_root/dist" > /dev/null
 fi
-echo "[package] $(cd "$repo_root/dist" && ls tarngloam_*.deb TARNGLOAM-* | tr '\n' ' ')in $repo_root/dist"
+echo "[package] $(cd "$repo_root/dist" && ls "$TARNGLOAM_PACKAGE"_*.deb "$TARNGLOAM_PRODUCT"-* | tr '\n' ' ')in $repo_root/dist"

@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Installs everything TARNGLOAM needs to build and test on Debian 12, and fetches JUCE 8.0.6.
+# Installs what TARNGLOAM needs to build and test on Debian 12, and fetches JUCE 8.0.6.
+# Usage: scripts/setup.sh [windows]...
+#   (always)  the Linux build: compilers, JUCE's libraries, the test and packaging tools
+#   windows   the Windows cross-build too: MinGW-w64, Wine, NSIS, and zlib, libpng and libjpeg
+#             built for Windows (scripts/build.sh windows and the Windows tests and packages ask
+#             for it; a Linux user never downloads it)
 #
 # JUCE 8 is not packaged for Debian 12, so we take the source package from Debian 13 (trixie)
 # through a private apt configuration: the machine's own apt sources are never touched.
@@ -23,7 +28,7 @@ fail() { printf '[setup] error: %s\n' "$*" >&2; exit 1; }
 # shellcheck source=scripts/debian-packages.sh
 source "$repo_root/scripts/debian-packages.sh"
 
-packages=(
+linux_packages=(
     cmake ninja-build g++ pkg-config ccache dpkg-dev patch
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
@@ -33,17 +38,25 @@ packages=(
     lilv-utils liblilv-dev lv2-dev
     lintian desktop-file-utils sox sndfile-programs util-linux mount
     clang libclang-rt-14-dev llvm
+)
+windows_packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 fonts-wine ttf-bitstream-vera nsis zip unzip python3-pefile
 )
+
+targets=("$@")
+for target in "${targets[@]}"; do
+    [ "$target" = windows ] || fail "unknown target $target (usage: $0 [windows])"
+done
+wants() { [[ " ${targets[*]} " == *" $1 "* ]]; }
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-install_packages() {
+install_packages() { # PACKAGE...
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
     if [ ${#missing[@]} -eq 0 ]; then
@@ -82,10 +95,11 @@ unpacked_juce_version() {
     dpkg-parsechangelog -l "$juce_dir/debian/changelog" -S Version 2>/dev/null || true
 }
 
-# The project's changes to JUCE, as one patch; the unpacked tree records which patch it carries.
-juce_patch="$repo_root/patches/juce.patch"
+# The project's changes to JUCE, one patch per purpose, in the order patches/series lists them; the
+# unpacked tree records which patches it carries.
+mapfile -t juce_patches < <(grep -v '^#' "$repo_root/patches/series" | sed "s|^|$repo_root/patches/|")
 patch_stamp="$juce_dir/.tarngloam-patch"
-wanted_patch=$(sha256sum "$juce_patch" | cut -d' ' -f1)
+wanted_patch=$(cat "${juce_patches[@]}" | sha256sum | cut -d' ' -f1)
 
 # Runs an apt command against Debian trixie (binaries and sources), and bookworm's sources, through
 # a private configuration in .deps/apt: the machine's own apt sources and state are never touched.
@@ -159,17 +173,24 @@ fetch_juce() {
     [ "$(unpacked_juce_version)" = "$version" ] || fail "the unpacked JUCE is not version $version"
     grep -q "VERSION ${juce_upstream_version%+*}" "$juce_dir/CMakeLists.txt" \
         || fail "the unpacked JUCE's CMakeLists.txt does not say VERSION ${juce_upstream_version%+*}"
-    apply_patch_or_refuse "$juce_dir" "$juce_patch" "Debian's juce $version" "$deps_dir/juce-src" \
-        || fail "JUCE is not patched"
+    local juce_patch
+    for juce_patch in "${juce_patches[@]}"; do
+        apply_patch_or_refuse "$juce_dir" "$juce_patch" "Debian's juce $version" "$deps_dir/juce-src" \
+            || fail "JUCE is not patched"
+    done
     printf '%s\n' "$wanted_patch" > "$patch_stamp"
     say "JUCE $version unpacked into $juce_dir and patched"
 }
 
-install_packages
+packages=("${linux_packages[@]}")
+if wants windows; then packages+=("${windows_packages[@]}"); fi
+install_packages "${packages[@]}"
 check_shipped_sources
 fetch_juce
-# shellcheck source=scripts/setup-windows.sh
-source "$repo_root/scripts/setup-windows.sh"
-setup_windows
+if wants windows; then
+    # shellcheck source=scripts/setup-windows.sh
+    source "$repo_root/scripts/setup-windows.sh"
+    setup_windows
+fi
 rm -rf "$deps_dir/apt"
 say "done"

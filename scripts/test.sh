@@ -17,26 +17,28 @@ for stage in "${stages[@]}"; do
     [[ " ${all_stages[*]} " == *" $stage "* ]] || { echo "usage: $0 [${all_stages[*]}]..." >&2; exit 2; }
 done
 
-"$repo_root/scripts/setup.sh"
+# Set up what the chosen stages build: the Windows toolchain only when the Windows stage runs.
+setup_targets=()
+if [[ " ${stages[*]} " == *" windows "* ]]; then setup_targets+=(windows); fi
+"$repo_root/scripts/setup.sh" "${setup_targets[@]}"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd "$repo_root"
+# Each stage builds and tests through its CMake preset (CMakePresets.json), which sets the
+# sanitizers' options too. The editor tests draw with JUCE's graphics; a virtual display keeps them
+# the same on every machine, with or without a desktop.
+build_and_test() { # PRESET
+    "$repo_root/scripts/build.sh" "$1"
+    xvfb-run -a ctest --preset "$1"
+}
 
 test_release() {
-    echo "[test] building and testing the release build"
-    "$repo_root/scripts/build.sh" release
-    # Editor tests draw with JUCE's graphics; a virtual display keeps them headless.
-    xvfb-run -a ctest --test-dir "$repo_root/build" --output-on-failure
-    # A saved state comes from outside: Valgrind's memcheck watches every byte the restore reads,
-    # including inside JUCE's XML parser, which the sanitizer build does not instrument.
-    echo "[test] the state tests under Valgrind"
-    xvfb-run -a valgrind -q --error-exitcode=1 "$repo_root/build/tests/tarngloam_tests" --gtest_filter='State.*:Parameters.*'
+    echo "[test] building and testing the release build (the state tests under Valgrind too)"
+    build_and_test release
 }
 
 test_asan() {
     echo "[test] building and testing the asan build"
-    "$repo_root/scripts/build.sh" asan
-    xvfb-run -a ctest --test-dir "$repo_root/build-asan" --output-on-failure
+    build_and_test asan
 }
 
 test_windows() {
@@ -44,28 +46,28 @@ test_windows() {
     # The comparison renders with the Linux build too: built here when this stage runs alone.
     "$repo_root/scripts/build.sh" release
     "$repo_root/scripts/build.sh" windows
+    # shellcheck source=/dev/null
+    . "$repo_root/build/identity.sh"
     local wine_prefix
     wine_prefix=$(mktemp -d)
     trap 'WINEPREFIX="'"$wine_prefix"'" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "'"$wine_prefix"'"' EXIT
-    WINEPREFIX="$wine_prefix" ctest --test-dir "$repo_root/build-windows" --output-on-failure
+    WINEPREFIX="$wine_prefix" ctest --preset windows
     WINEPREFIX="$wine_prefix" "$repo_root/tests/windows/check_against_linux.sh" "$repo_root/build" "$repo_root/build-windows"
     echo "[test] the Windows packages, and the installer's round trip under Wine"
     "$repo_root/packaging/windows/make-packages.sh" "$repo_root/build-windows" "$wine_prefix/dist"
     "$repo_root/tests/windows/check_windows_packages.sh" "$wine_prefix/dist/"TARNGLOAM-*-windows-x64.zip \
         "$wine_prefix/dist/"TARNGLOAM-*-windows-x64-setup.exe "$repo_root/build-windows" \
-        "$repo_root/build/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
+        "$repo_root/build/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3"
 }
 
 test_fuzzing() {
-    echo "[test] the fuzz targets over their corpora and past crash inputs"
-    "$repo_root/scripts/build.sh" fuzz
-    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" ctest --test-dir "$repo_root/build-fuzz" --output-on-failure
+    echo "[test] the fuzzing targets over their corpora and past crash inputs"
+    build_and_test fuzzing
 }
 
 test_tsan() {
     echo "[test] the concurrency test under ThreadSanitizer"
-    "$repo_root/scripts/build.sh" tsan
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" xvfb-run -a ctest --test-dir "$repo_root/build-tsan" --output-on-failure
+    build_and_test tsan
 }
 
 for stage in "${stages[@]}"; do

@@ -3,6 +3,7 @@
 
 #include "dsp/AgeModule.h"
 
+using namespace tarngloam;
 using namespace testing_support;
 
 TEST (AgeModule, SizesFollowTheSampleRate)

@@ -3,6 +3,7 @@
 
 #include "dsp/BleedModule.h"
 
+using namespace tarngloam;
 using namespace testing_support;
 
 TEST (BleedModule, SizesAndTimingsFollowTheSampleRate)

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+using namespace tarngloam;
 using namespace testing_support;
 
 TEST (FuzzModule, SizesAndTimingsFollowTheSampleRate)

@@ -3,6 +3,7 @@
 
 #include "dsp/GrainModule.h"
 
+using namespace tarngloam;
 using namespace testing_support;
 
 TEST (GrainModule, SizesFollowTheSampleRate)

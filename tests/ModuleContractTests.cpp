@@ -1,6 +1,7 @@
 #include "ModuleProbe.h"
 #include "ModuleTestHelpers.h"
 
+using namespace tarngloam;
 using namespace testing_support;
 
 // What every effect module promises the processor, checked for all five through the one contract.

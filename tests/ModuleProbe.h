@@ -16,6 +16,8 @@
     static auto& member (Type& object) { return object.member; }             \
     static const auto& member (const Type& object) { return object.member; }
 
+namespace tarngloam
+{
 struct ModuleProbe
 {
     static constexpr const auto& tapBaseDelays = BleedModule::tapBaseDelays;
@@ -120,6 +122,9 @@ struct ModuleProbe
     TARNGLOAM_PROBE (ReverbModule, preDelayWriteIndex)
     TARNGLOAM_PROBE (ReverbModule, dcBlockers)
 };
+
+} // namespace tarngloam
+using tarngloam::ModuleProbe;
 
 struct ProcessorProbe
 {

@@ -198,7 +198,7 @@ TEST (State, BadBlobsLeaveEveryParameterUnchanged)
 
     juce::MemoryBlock wrongMagic (good);
     juce::MemoryBlock hanging;
-    ASSERT_TRUE (juce::File (TARNGLOAM_FUZZ_CRASHES "/state/xml-parser-hang").loadFileAsData (hanging));
+    ASSERT_TRUE (juce::File (TARNGLOAM_FUZZING_CRASHES "/state/xml-parser-hang").loadFileAsData (hanging));
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
     const struct

@@ -124,7 +124,7 @@ TEST (Frame, BeatLengthReachesTheGrainModuleEachBlock)
     // A processor whose rate is still 0 gives a beat of no samples: the grain module, constructed
     // at 44.1 kHz, holds it at its lower limit of 0.05 s.
     EXPECT_EQ (tarngloam::samplesPerBeat (120.0, 0.0), 0.0f);
-    GrainModule unprepared;
+    tarngloam::GrainModule unprepared;
     unprepared.setControls ({ 0.0f, tarngloam::samplesPerBeat (120.0, 0.0) });
     EXPECT_EQ (ModuleProbe::beatLength (unprepared), 2205.0f);
     // And a beat longer than 4 s of its rate (20 bpm at 192 kHz) at its upper limit.

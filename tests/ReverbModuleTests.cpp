@@ -3,6 +3,7 @@
 
 #include "dsp/ReverbModule.h"
 
+using namespace tarngloam;
 using namespace testing_support;
 
 namespace

@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 
 #include "plugin/PluginProcessor.h"
-#include "plugin/Vst3BlockGuard.h"
+#include "plugin/formats/Vst3BlockGuard.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 

@@ -2,10 +2,11 @@
 # What Debian's LV2 tools see of a TARNGLOAM.lv2: lv2ls finds the plug-in, and lv2info shows its
 # audio, atom and latency ports and its ten factory presets. (lv2info does not list patch
 # parameters; the lilv host test reads those, and loads every preset.)
-# Usage: check_lv2_bundle.sh LV2_FOLDER URI
+# Usage: check_lv2_bundle.sh LV2_FOLDER URI NAME
 set -euo pipefail
 folder=$1
 uri=$2
+name=$3
 export LV2_PATH=$folder
 
 fail() { echo "check_lv2_bundle: $*" >&2; exit 1; }
@@ -14,7 +15,7 @@ lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri in $folder"
 info=$(lv2info "$uri") || fail "lv2info failed for $uri"
 
 expect() { grep -qE -- "$1" <<<"$info" || fail "lv2info does not show: $1"; }
-expect '^[[:space:]]*Name:[[:space:]]+TARNGLOAM$'
+expect "^[[:space:]]*Name:[[:space:]]+$name\$"
 expect 'Has latency:[[:space:]]+yes, reported by port 6'
 # lv2info lists the required features one per line in no fixed order.
 required=$(sed -n '/Required Features:/,/Optional Features:/p' <<<"$info")

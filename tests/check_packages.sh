@@ -11,6 +11,10 @@ build_dir=$1
 hosted_bundle_tests=$2
 lv2_check=$3
 source_dir=$4
+# shellcheck source=/dev/null
+. "$build_dir/identity.sh"
+product=$TARNGLOAM_PRODUCT
+package=$TARNGLOAM_PACKAGE
 check_record="$(dirname "${BASH_SOURCE[0]}")/check_licence_record.py"
 
 work=$(mktemp -d)
@@ -28,14 +32,14 @@ same_state() {
 }
 
 (cd "$build_dir" && cpack -B "$work/dist" >/dev/null)
-deb=$(ls "$work"/dist/tarngloam_*_amd64.deb)
-tarball=$(ls "$work"/dist/TARNGLOAM-*-linux-x86_64.tar.gz)
+deb=$(ls "$work"/dist/${package}_*_amd64.deb)
+tarball=$(ls "$work"/dist/$product-*-linux-x86_64.tar.gz)
 
 # Every package says where its complete corresponding source is, and what that holds.
-source_tarball="TARNGLOAM-$(dpkg-deb -f "$deb" Version)-source.tar.gz"
+source_tarball="$product-$(dpkg-deb -f "$deb" Version)-source.tar.gz"
 names_the_source() { # FILE
     grep -qF "$source_tarball, made and published" "$1" && grep -q "upstream-sources/SHA256SUMS" "$1" \
-        && grep -q "patches/juce.patch" "$1"
+        && grep -q "patches/juce-product.patch" "$1" && grep -q "patches/juce-mingw.patch" "$1"
 }
 
 # The .deb
@@ -44,25 +48,25 @@ depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6 (>=' <<<"$depends" || fail "dependencies were not computed: $depends"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for path in usr/lib/vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so usr/lib/lv2/TARNGLOAM.lv2/manifest.ttl \
-            usr/bin/tarngloam usr/bin/tarngloam-render usr/share/man/man1/tarngloam-render.1.gz \
-            usr/share/applications/tarngloam.desktop usr/share/icons/hicolor/scalable/apps/tarngloam.svg \
-            "usr/share/vst3/presets/Vorla/TARNGLOAM/Default.vstpreset" usr/share/doc/tarngloam/copyright; do
+for path in usr/lib/vst3/$product.vst3/Contents/x86_64-linux/$product.so usr/lib/lv2/$product.lv2/manifest.ttl \
+            usr/bin/$package usr/bin/tarngloam-render usr/share/man/man1/tarngloam-render.1.gz \
+            usr/share/applications/$package.desktop usr/share/icons/hicolor/scalable/apps/tarngloam.svg \
+            "usr/share/vst3/presets/$TARNGLOAM_PRESET_FOLDER/Default.vstpreset" usr/share/doc/$package/copyright; do
     [ -f "$root/$path" ] || fail "the .deb has no /$path"
 done
-[ "$(ls "$root"/usr/share/vst3/presets/Vorla/TARNGLOAM/*.vstpreset | wc -l)" -eq 10 ] || fail "expected 10 presets"
-python3 "$check_record" "$root/usr/share/doc/tarngloam/copyright" "$root/usr/share/doc/tarngloam/licenses" "$source_dir" \
+[ "$(ls "$root"/usr/share/vst3/presets/$TARNGLOAM_PRESET_FOLDER/*.vstpreset | wc -l)" -eq 10 ] || fail "expected 10 presets"
+python3 "$check_record" "$root/usr/share/doc/$package/copyright" "$root/usr/share/doc/$package/licenses" "$source_dir" \
     "$build_dir" || fail "the .deb's licence record is incomplete"
-names_the_source "$root/usr/share/doc/tarngloam/SOURCE" || fail "the .deb's SOURCE does not name $source_tarball"
-grep -qF "corresponding source of the binaries is $source_tarball" "$root/usr/share/doc/tarngloam/copyright" \
+names_the_source "$root/usr/share/doc/$package/SOURCE" || fail "the .deb's SOURCE does not name $source_tarball"
+grep -qF "corresponding source of the binaries is $source_tarball" "$root/usr/share/doc/$package/copyright" \
     || fail "the .deb's copyright does not name $source_tarball"
 # Shared objects are installed 0644, as Debian installs shared libraries.
 modes=$(dpkg-deb -c "$deb" | awk '$NF ~ /\.so$/ { print $1 }' | sort -u)
 [ "$modes" = "-rw-r--r--" ] || fail "the shared objects' modes are $modes, not -rw-r--r--"
-desktop-file-validate "$root/usr/share/applications/tarngloam.desktop" || fail "the desktop entry is not valid"
-TARNGLOAM_VST3_BUNDLE="$root/usr/lib/vst3/TARNGLOAM.vst3" "$hosted_bundle_tests" --gtest_brief=1 \
+desktop-file-validate "$root/usr/share/applications/$package.desktop" || fail "the desktop entry is not valid"
+TARNGLOAM_VST3_BUNDLE="$root/usr/lib/vst3/$product.vst3" "$hosted_bundle_tests" --gtest_brief=1 \
     || fail "the VST3 from the .deb failed the hosted-bundle tests"
-"$lv2_check" "$root/usr/lib/lv2" urn:vorla:tarngloam >/dev/null || fail "the LV2 from the .deb is not seen by lv2ls/lv2info"
+"$lv2_check" "$root/usr/lib/lv2" "$TARNGLOAM_LV2_URI" "$product" >/dev/null || fail "the LV2 from the .deb is not seen by lv2ls/lv2info"
 "$root/usr/bin/tarngloam-render" --version | grep -q '^tarngloam-render ' || fail "tarngloam-render from the .deb does not run"
 
 # The tarball, installed for one user and removed again
@@ -78,18 +82,18 @@ echo 'export EDITOR=vi' > "$home/.profile"
 printf '[Desktop Entry]\nType=Application\nName=Other\nExec=other\n' > "$home/.local/share/applications/other.desktop"
 prefix_state "$home" > "$work/home.before"
 HOME="$home" "$folder/install.sh" >/dev/null
-for path in .vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so .lv2/TARNGLOAM.lv2/libTARNGLOAM.so \
-            .local/bin/tarngloam .local/bin/tarngloam-render ".vst3/presets/Vorla/TARNGLOAM/Fuzz Box.vstpreset" \
+for path in .vst3/$product.vst3/Contents/x86_64-linux/$product.so .lv2/$product.lv2/lib$product.so \
+            .local/bin/$package .local/bin/tarngloam-render ".vst3/presets/$TARNGLOAM_PRESET_FOLDER/Fuzz Box.vstpreset" \
             .local/share/man/man1/tarngloam-render.1.gz; do
     [ -f "$home/$path" ] || fail "the tarball's install script did not install ~/$path"
 done
 HOME="$home" "$home/.local/bin/tarngloam-render" --list-presets | grep -q '^Haunted Hall' || fail "the installed renderer does not run"
 # The menu entry starts the app by its full path, whatever the desktop session's PATH.
-exec_line=$(grep '^Exec=' "$home/.local/share/applications/tarngloam.desktop")
-[ "$exec_line" = "Exec=\"$home/.local/bin/tarngloam\"" ] || fail "the menu entry says $exec_line"
-[ -x "$home/.local/bin/tarngloam" ] || fail "the menu entry's program is not there"
-desktop-file-validate "$home/.local/share/applications/tarngloam.desktop" || fail "the installed menu entry is not valid"
-LV2_PATH="$home/.lv2" lv2ls | grep -qx urn:vorla:tarngloam || fail "lv2ls does not find the user-installed LV2"
+exec_line=$(grep '^Exec=' "$home/.local/share/applications/$package.desktop")
+[ "$exec_line" = "Exec=\"$home/.local/bin/$package\"" ] || fail "the menu entry says $exec_line"
+[ -x "$home/.local/bin/$package" ] || fail "the menu entry's program is not there"
+desktop-file-validate "$home/.local/share/applications/$package.desktop" || fail "the installed menu entry is not valid"
+LV2_PATH="$home/.lv2" lv2ls | grep -qx "$TARNGLOAM_LV2_URI" || fail "lv2ls does not find the user-installed LV2"
 HOME="$home" "$folder/install.sh" --uninstall >/dev/null
 same_state "$work/home.before" "$home" "the home folder"
 
@@ -104,8 +108,8 @@ as_system() {
 }
 prefix_state "$system" > "$work/system.before"
 as_system "$folder/install.sh" --system >/dev/null
-for path in lib/vst3/TARNGLOAM.vst3/Contents/x86_64-linux/TARNGLOAM.so lib/lv2/TARNGLOAM.lv2/libTARNGLOAM.so bin/tarngloam \
-            share/man/man1/tarngloam.1.gz share/applications/tarngloam.desktop; do
+for path in lib/vst3/$product.vst3/Contents/x86_64-linux/$product.so lib/lv2/$product.lv2/lib$product.so bin/$package \
+            share/man/man1/tarngloam.1.gz share/applications/$package.desktop; do
     [ -f "$system/$path" ] || fail "the tarball's install script did not install /usr/local/$path"
 done
 as_system "$folder/install.sh" --system --uninstall >/dev/null

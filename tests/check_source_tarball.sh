@@ -51,7 +51,9 @@ done
 
 # The shipped JUCE, unpacked and patched as setup does, is the tree the build compiled.
 dpkg-source --no-check --no-copy -x "$juce_record" "$work/JUCE" >/dev/null
-(cd "$work/JUCE" && patch -p1 --batch --quiet < "$folder/patches/juce.patch")
+grep -v '^#' "$folder/patches/series" | while read -r juce_patch; do
+    (cd "$work/JUCE" && patch -p1 --batch --quiet < "$folder/patches/$juce_patch")
+done
 diff -r -q -x .tarngloam-patch -x .pc "$work/JUCE" "$repo/.deps/JUCE" > "$work/juce-diff" \
     || fail "the shipped JUCE differs from .deps/JUCE: $(head -5 "$work/juce-diff")"
 echo "source tarball ok: $(basename "$tarball"), $(wc -l < "$work/paths") files of the tree, $(wc -l < "$upstream/SHA256SUMS") upstream files"

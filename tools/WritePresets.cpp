@@ -6,9 +6,9 @@
 // Usage: tarngloam-write-presets TARNGLOAM.vst3 OUTPUT_DIRECTORY
 
 #include "plugin/FactoryPresets.h"
-#include "plugin/Lv2PresetFile.h"
+#include "plugin/formats/Lv2PresetFile.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/VstPresetFile.h"
+#include "plugin/formats/VstPresetFile.h"
 #include "testbed/OutputDirectory.h"
 #include "testbed/ProcessorDriver.h"
 

@@ -11,24 +11,27 @@ build=$(cd "$1" && pwd)
 mkdir -p "$2"
 output=$(cd "$2" && pwd)
 
-version=$(sed -n 's/^project(TARNGLOAM VERSION \([0-9.]*\) .*/\1/p' "$repo_root/CMakeLists.txt")
-name="TARNGLOAM-$version-windows-x64"
+# shellcheck source=/dev/null
+. "$build/identity.sh"
+product=$TARNGLOAM_PRODUCT
+version=$TARNGLOAM_VERSION
+name="$product-$version-windows-x64"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage="$work/$name"
 mkdir -p "$stage/Presets" "$stage/LICENSES/windows"
 
 # The bundle, its DLL stripped of symbols (the tests ran the unstripped one's code).
-cp -r "$build/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3" "$stage/"
-x86_64-w64-mingw32-strip --strip-unneeded "$stage/TARNGLOAM.vst3/Contents/x86_64-win/TARNGLOAM.vst3"
+cp -r "$build/TarnGloam_artefacts/Release/VST3/$product.vst3" "$stage/"
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/$product.vst3/Contents/x86_64-win/$product.vst3"
 cp "$build/presets/"*.vstpreset "$stage/Presets/"
-sed 's/$/\r/' "$here/README.txt" > "$stage/README.txt"
+sed "s/@VERSION@/$version/g; s/\$/\r/" "$here/README.txt" > "$stage/README.txt"
 sed "s/@VERSION@/$version/g; s/\$/\r/" "$repo_root/packaging/SOURCE.in" > "$stage/SOURCE.txt"
 
 # The licence record: the components built into the plug-in, from the JUCE tree's Debian record, and
 # Debian's records of the libraries only the Windows build links in.
 python3 "$repo_root/packaging/licence_record.py" "$repo_root/.deps/JUCE" "$work/licence" \
-    "TARNGLOAM-$version-source.tar.gz" > /dev/null
+    "$product-$version-source.tar.gz" > /dev/null
 cp "$work/licence/copyright" "$stage/LICENSES/"
 cp -r "$work/licence/licenses" "$stage/LICENSES/"
 cp "$repo_root/.deps/windows-libs/share/doc/zlib/copyright" "$stage/LICENSES/windows/zlib.copyright"
@@ -44,8 +47,8 @@ rm -f "$output/$name.zip"
 # uninstaller removes exactly these, then the folders they made if nothing else is left in them.
 destination() { # STAGED_PATH (relative)
     case "$1" in
-        TARNGLOAM.vst3/*) printf '$COMMONFILES64\\VST3\\%s' "$1" ;;
-        Presets/*)        printf '$APPDATA\\VST3 Presets\\Vorla\\TARNGLOAM\\%s' "${1#Presets/}" ;;
+        "$product.vst3/"*) printf '$COMMONFILES64\\VST3\\%s' "$1" ;;
+        Presets/*)        printf '$APPDATA\\VST3 Presets\\%s\\%s' "$TARNGLOAM_PRESET_FOLDER" "${1#Presets/}" ;;
         *)                printf '$INSTDIR\\%s' "$1" ;;
     esac | tr '/' '\\'
 }
@@ -62,7 +65,7 @@ while IFS= read -r file; do
     folders+=("$folder")
 done < <(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 # The folders and the folders above them, deepest first, up to the shared VST3 folders, which stay.
-# ($INSTDIR and the Vorla folder above it go in the script itself, after the uninstaller.)
+# ($INSTDIR and the vendor's folder above it go in the script itself, after the uninstaller.)
 printf '%s\n' "${folders[@]}" | while IFS= read -r folder; do
     while :; do
         case "$folder" in '$COMMONFILES64\VST3' | '$APPDATA\VST3 Presets' | '$INSTDIR') break ;; esac
@@ -71,5 +74,5 @@ printf '%s\n' "${folders[@]}" | while IFS= read -r folder; do
     done
 done | LC_ALL=C sort -u | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2- | sed 's/.*/RMDir "&"/' >> "$uninstall_list"
 
-makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$work" -DOUTFILE="$output/$name-setup.exe" "$here/tarngloam.nsi"
+makensis -V2 -NOCD -DPRODUCT="$product" -DVENDOR="$TARNGLOAM_VENDOR" -DVERSION="$version" -DSTAGE="$work" -DOUTFILE="$output/$name-setup.exe" "$here/tarngloam.nsi"
 echo "[package] $name.zip and $name-setup.exe in $output"

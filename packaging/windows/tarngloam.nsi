@@ -1,5 +1,5 @@
 ; The TARNGLOAM installer for 64-bit Windows, built with NSIS by packaging/windows/make-packages.sh,
-; which defines VERSION, STAGE (the folder to install from), OUTFILE, and writes the two lists of
+; which defines PRODUCT, VENDOR, VERSION, STAGE (the folder to install from), OUTFILE, and writes the two lists of
 ; files included below.
 ; A 64-bit installer: Windows on 32-bit machines refuses to start it, and it sees the 64-bit
 ; Program Files and registry as they are.
@@ -7,9 +7,9 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
-Name "TARNGLOAM ${VERSION}"
+Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES64\Vorla\TARNGLOAM"
+InstallDir "$PROGRAMFILES64\${VENDOR}\${PRODUCT}"
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -18,7 +18,7 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TARNGLOAM"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Function .onInit
     SetRegView 64
@@ -30,12 +30,12 @@ Function un.onInit
     SetShellVarContext all
 FunctionEnd
 
-Section "TARNGLOAM"
+Section "${PRODUCT}"
     !include "${STAGE}/install-files.nsh"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "TARNGLOAM ${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Vorla"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
@@ -47,6 +47,6 @@ Section "Uninstall"
     !include "${STAGE}/uninstall-files.nsh"
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
-    RMDir "$PROGRAMFILES64\Vorla"
+    RMDir "$PROGRAMFILES64\${VENDOR}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,4 +1,4 @@
-// Compiles the UI Automation declarations that patches/juce.patch adds for MinGW-w64 12 the way JUCE's
+// Compiles the UI Automation declarations that patches/juce-mingw.patch adds for MinGW-w64 12 the way JUCE's
 // gui_basics module includes them: after today's headers, and (TARNGLOAM_NEWER_MINGW) after headers
 // that declare the same names, as a later MinGW-w64 will. Either way the code using them must build.
 #include <windows.h>

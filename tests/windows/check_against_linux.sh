@@ -15,6 +15,9 @@ repo_root=$(cd "$here/../.." && pwd)
 linux=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 compare="$here/compare_with_linux.py"
+# shellcheck source=/dev/null
+. "$linux/identity.sh"
+product=$TARNGLOAM_PRODUCT
 
 scratch=$(mktemp -d)
 own_prefix=""
@@ -30,8 +33,8 @@ trap cleanup EXIT
 wine() { "$repo_root/cmake/wine-run.sh" "$@" 2> >(grep -v '^X connection to' >&2 || true); }
 z() { printf 'Z:%s' "$1"; }
 
-linux_bundle="$linux/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
-windows_bundle="$windows/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
+linux_bundle="$linux/TarnGloam_artefacts/Release/VST3/$product.vst3"
+windows_bundle="$windows/TarnGloam_artefacts/Release/VST3/$product.vst3"
 
 echo "== our maths, and the maths libraries' (Linux glibc against Windows MinGW-w64 and msvcrt)"
 mkdir -p "$scratch/maths-linux" "$scratch/maths-windows"

@@ -14,6 +14,9 @@ zip=$(realpath "$1")
 installer=$(realpath "$2")
 build=$(cd "$3" && pwd)
 linux_bundle=$4
+# shellcheck source=/dev/null
+. "$build/identity.sh"
+product=$TARNGLOAM_PRODUCT
 
 scratch=$(mktemp -d)
 export WINEPREFIX="$scratch/wineprefix"
@@ -25,7 +28,7 @@ name=$(basename "$zip" .zip)
 echo "== $name.zip"
 unzip -q "$zip" -d "$scratch/zip"
 package="$scratch/zip/$name"
-for file in TARNGLOAM.vst3/Contents/x86_64-win/TARNGLOAM.vst3 TARNGLOAM.vst3/Contents/Resources/moduleinfo.json \
+for file in $product.vst3/Contents/x86_64-win/$product.vst3 $product.vst3/Contents/Resources/moduleinfo.json \
             README.txt SOURCE.txt LICENSES/copyright LICENSES/licenses/AGPL-3 LICENSES/windows/zlib.copyright \
             LICENSES/windows/libpng.copyright LICENSES/windows/libjpeg-turbo.copyright \
             LICENSES/windows/mingw-w64-runtime.copyright LICENSES/windows/gcc-runtime.copyright; do
@@ -44,7 +47,7 @@ grep -qF "$source_name, made and published" "$package/SOURCE.txt" \
 grep -qF "corresponding source of the binaries is $source_name" "$package/LICENSES/copyright" \
     || fail "the zip's licence record does not name $source_name"
 echo "the bundle, $presets presets, the read-me, the licence record and the SOURCE notice"
-"$here/check_dll.py" "$package/TARNGLOAM.vst3" "$linux_bundle"
+"$here/check_dll.py" "$package/$product.vst3" "$linux_bundle"
 
 echo "== $(basename "$installer") under Wine"
 wine wineboot --init > /dev/null
@@ -52,17 +55,17 @@ drive="$WINEPREFIX/drive_c"
 # Every file outside Windows' own folders and the user profiles, with its checksum.
 files_on_drive() { (cd "$drive" && find . -path ./windows -prune -o -path ./users -prune -o -type f -print0 \
                      | LC_ALL=C sort -z | xargs -0 -r sha256sum); }
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\TARNGLOAM'
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 registered() { wine reg query "$uninstall_key" /reg:64 > /dev/null 2>&1; }
 files_on_drive > "$scratch/before"
 registered && fail "the uninstaller is registered before the install"
 
 wine "$installer" /S
 /usr/lib/wine/wineserver -w
-vst3="$drive/Program Files/Common Files/VST3/TARNGLOAM.vst3"
-preset_dir="$drive/ProgramData/VST3 Presets/Vorla/TARNGLOAM"
-install_dir="$drive/Program Files/Vorla/TARNGLOAM"
-(cd "$package" && find TARNGLOAM.vst3 -type f) | while IFS= read -r file; do
+vst3="$drive/Program Files/Common Files/VST3/$product.vst3"
+preset_dir="$drive/ProgramData/VST3 Presets/$TARNGLOAM_PRESET_FOLDER"
+install_dir="$drive/Program Files/$TARNGLOAM_VENDOR/$product"
+(cd "$package" && find $product.vst3 -type f) | while IFS= read -r file; do
     cmp -s "$package/$file" "$drive/Program Files/Common Files/VST3/$file" || fail "the installer did not put $file in place"
 done
 for preset in "$package/Presets/"*; do
@@ -77,7 +80,7 @@ uninstall_string=$(wine reg query "$uninstall_key" /v QuietUninstallString /reg:
 echo "installed $(( $(files_on_drive | wc -l) - $(wc -l < "$scratch/before") )) files; the uninstaller registered as: $uninstall_string"
 
 # The installed plug-in, where hosts look for it, in the VST3 host.
-installed='C:\Program Files\Common Files\VST3\TARNGLOAM.vst3'
+installed="C:\\Program Files\\Common Files\\VST3\\$product.vst3"
 wine "$build/tests/windows/vst3_state_exchange.exe" save "$installed" 'C:\state' 25 50 75 100
 loaded=$(wine "$build/tests/windows/vst3_state_exchange.exe" load "$installed" 'C:\state' | tr -d '\r' | tr '\n' ' ')
 [ "$loaded" = "BLEED 0.25 FUZZ 0.5 GRAIN 0.75 AGE 1 " ] || fail "the installed plug-in restored: $loaded"
@@ -86,14 +89,14 @@ echo "the installed plug-in loads, saves and restores: $loaded"
 
 # A preset of the user's own beside the factory ones stays.
 echo "mine" > "$preset_dir/My Own.vstpreset"
-wine 'C:\Program Files\Vorla\TARNGLOAM\Uninstall.exe' /S
+wine "C:\\Program Files\\$TARNGLOAM_VENDOR\\$product\\Uninstall.exe" /S
 /usr/lib/wine/wineserver -w
 [ -f "$preset_dir/My Own.vstpreset" ] || fail "the uninstall removed the user's own preset"
 rm "$preset_dir/My Own.vstpreset"
-rmdir "$preset_dir" "$drive/ProgramData/VST3 Presets/Vorla"
+rmdir "$preset_dir" "$drive/ProgramData/VST3 Presets/$TARNGLOAM_VENDOR"
 files_on_drive > "$scratch/after"
 diff "$scratch/before" "$scratch/after" > "$scratch/left" || { cat "$scratch/left"; fail "the uninstall left the files above"; }
-for folder in "$vst3" "$preset_dir" "$drive/ProgramData/VST3 Presets/Vorla" "$install_dir" "$drive/Program Files/Vorla"; do
+for folder in "$vst3" "$preset_dir" "$drive/ProgramData/VST3 Presets/$TARNGLOAM_VENDOR" "$install_dir" "$drive/Program Files/$TARNGLOAM_VENDOR"; do
     [ ! -e "$folder" ] || fail "the uninstall left the folder $folder"
 done
 registered && fail "the uninstaller is still registered"

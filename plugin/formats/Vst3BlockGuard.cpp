@@ -1,4 +1,5 @@
-#include "plugin/Vst3BlockGuard.h"
+#include "plugin/formats/Vst3BlockGuard.h"
+#include "plugin/formats/Vst3ClientExtensions.h"
 
 #include "plugin/SupportedSetup.h"
 
@@ -265,4 +266,9 @@ int32_t TarnGloamVst3Extensions::queryIAudioProcessor (const TUID interfaceId, v
     guard.addRef();
     *obj = &guard;
     return kResultOk;
+}
+
+std::unique_ptr<juce::VST3ClientExtensions> tarngloam::makeVst3ClientExtensions (juce::AudioProcessor& processor)
+{
+    return std::make_unique<TarnGloamVst3Extensions> (processor);
 }

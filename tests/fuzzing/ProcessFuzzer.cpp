@@ -4,7 +4,7 @@
 // accepted layout. Checks: the output is always
 // finite, and within ±1 whenever a parameter is above 0.
 
-#include "FuzzSupport.h"
+#include "FuzzingSupport.h"
 #include "../ModuleProbe.h"
 
 #include "testbed/ProcessorDriver.h"

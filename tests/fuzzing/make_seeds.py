@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets into corpus/: real saved states (taken from the
+"""Writes the seed corpora of the fuzzing targets into corpus/: real saved states (taken from the
 factory presets the build wrote, with and without the VST3 wrapper's trailing data) and damaged
 ones; WAV and AIFF files of every kind the reader accepts; and byte streams for the process target.
 Usage: make_seeds.py BUILD_DIR   (run again only when the seeds should change; they are checked in)"""

@@ -2,7 +2,7 @@
 // render when it opens. Checks: no crash, no hang, no allocation for what a header merely claims
 // (libFuzzer's -malloc_limit_mb catches that), and a finite render.
 
-#include "FuzzSupport.h"
+#include "FuzzingSupport.h"
 
 #include "testbed/OfflineRender.h"
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::String error;
     auto audio = tarngloam::offline::readAudio (std::make_unique<juce::MemoryInputStream> (data, size, false),
-                                                "fuzz input", error);
+                                                "fuzzing input", error);
     if (! audio)
         return 0;
 

@@ -1,4 +1,4 @@
-#include "plugin/Lv2PresetFile.h"
+#include "plugin/formats/Lv2PresetFile.h"
 
 namespace tarngloam
 {

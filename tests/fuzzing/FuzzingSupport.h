@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Shared by the fuzz targets: JUCE set up once for the whole run, and a failed check that stops
+// Shared by the fuzzing targets: JUCE set up once for the whole run, and a failed check that stops
 // the run with a message (libFuzzer then saves the input that caused it).
 namespace fuzzing
 {
@@ -20,7 +20,7 @@ inline void initialiseJuceOnce()
 
 [[noreturn]] inline void fail (const char* what)
 {
-    std::fprintf (stderr, "fuzz check failed: %s\n", what);
+    std::fprintf (stderr, "fuzzing check failed: %s\n", what);
     std::abort();
 }
 

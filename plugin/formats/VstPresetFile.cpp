@@ -1,4 +1,4 @@
-#include "plugin/VstPresetFile.h"
+#include "plugin/formats/VstPresetFile.h"
 
 namespace tarngloam
 {

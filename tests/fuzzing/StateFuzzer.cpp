@@ -5,7 +5,7 @@
 // every parameter, so nothing depends on what else was in memory); a block processed afterwards is
 // finite; and saving and restoring again gives the same blob and values.
 
-#include "FuzzSupport.h"
+#include "FuzzingSupport.h"
 
 #include "testbed/ProcessorDriver.h"
 
