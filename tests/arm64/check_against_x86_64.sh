@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The arm64 cross build under qemu-user against the x86-64 build, on one machine (as
+# tests/windows/check_against_linux.sh does for Windows):
+#   - our maths functions agree to the bit, and which glibc maths results differ (maths_probe);
+#   - tarngloam-render against tarngloam-render on the same input, at several knob settings and
+#     block sizes, mono and stereo: the renders must be bit-identical;
+#   - saved states: the x86-64 bundle's state restored in the arm64 bundle, and the reverse.
+# Usage: check_against_x86_64.sh X86_64_BUILD_DIR ARM64_BUILD_DIR
+set -Eeuo pipefail
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (exit status $?)" >&2' ERR
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+x86=$(cd "$1" && pwd)
+arm=$(cd "$2" && pwd)
+compare="$here/../windows/compare_with_linux.py"
+qemu=$(command -v qemu-aarch64-static || command -v qemu-aarch64)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+echo "== our maths, and glibc's (x86-64 against aarch64)"
+mkdir -p "$scratch/maths-x86" "$scratch/maths-arm"
+"$x86/tests/maths_probe" "$scratch/maths-x86"
+"$qemu" "$arm/tests/maths_probe" "$scratch/maths-arm"
+python3 "$compare" maths "$scratch/maths-x86" "$scratch/maths-arm"
+
+echo "== tarngloam-render on aarch64 against tarngloam-render on x86-64"
+sox -R -n -r 48000 -c 2 -b 32 -e floating-point -D "$scratch/stereo.wav" synth 3 sine 110 pinknoise gain -6
+sox -R -n -r 44100 -c 1 -b 32 -e floating-point -D "$scratch/mono.wav" synth 2 square 55 brownnoise gain -3
+# INPUT LABEL OPTIONS...: both renders, compared bit for bit.
+render_both() {
+    local input=$1 label=$2
+    shift 2
+    "$x86/tools/tarngloam-render" "$scratch/$input.wav" "$scratch/x86.wav" "$@" > /dev/null
+    "$qemu" "$arm/tools/tarngloam-render" "$scratch/$input.wav" "$scratch/arm.wav" "$@" > /dev/null
+    printf '%-48s ' "$input, $label:"
+    python3 "$compare" audio "$scratch/x86.wav" "$scratch/arm.wav"
+}
+render_both stereo "defaults" --no-tail
+render_both stereo "all knobs at zero" --bleed 0 --fuzz 0 --grain 0 --age 0 --no-tail
+render_both stereo "all at 100, blocks of 1" --bleed 100 --fuzz 100 --grain 100 --age 100 --block 1 --no-tail
+render_both stereo "77/66/55/44, 97 BPM, blocks of 333" --bleed 77 --fuzz 66 --grain 55 --age 44 --tempo 97 --block 333
+render_both stereo "12.5/87.5/33/99, blocks of 4096" --bleed 12.5 --fuzz 87.5 --grain 33 --age 99 --block 4096 --no-tail
+render_both stereo "fuzz only, blocks of 7, untrimmed" --bleed 0 --fuzz 100 --grain 0 --age 0 --block 7 --no-trim --no-tail
+render_both mono "bleed only, to stereo, blocks of 64" --bleed 100 --fuzz 0 --grain 0 --age 0 --block 64 --stereo
+render_both mono "grain and age, 174 BPM, blocks of 1000" --bleed 20 --fuzz 10 --grain 90 --age 80 --tempo 174 --block 1000
+render_both mono "preset Worn Cassette, blocks of 256" --preset "Worn Cassette" --block 256
+
+echo "== saved state across the two processors"
+x86_bundle="$x86/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
+arm_bundle="$arm/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
+"$x86/tests/vst3_state_exchange" save "$x86_bundle" "$scratch/x86.state" 12.5 37.3 62.9 99.1
+"$qemu" "$arm/tests/vst3_state_exchange" save "$arm_bundle" "$scratch/arm.state" 12.5 37.3 62.9 99.1
+if cmp -s "$scratch/x86.state" "$scratch/arm.state"; then
+    echo "both builds save the same $(stat -c %s "$scratch/x86.state") bytes"
+else
+    echo "note: the two builds save different bytes"
+fi
+expected=$("$x86/tests/vst3_state_exchange" load "$x86_bundle" "$scratch/x86.state")
+x86_in_arm=$("$qemu" "$arm/tests/vst3_state_exchange" load "$arm_bundle" "$scratch/x86.state")
+arm_in_x86=$("$x86/tests/vst3_state_exchange" load "$x86_bundle" "$scratch/arm.state")
+[ "$x86_in_arm" = "$expected" ] || { printf 'FAIL: the x86-64 state restored on aarch64 as\n%s\nnot\n%s\n' "$x86_in_arm" "$expected"; exit 1; }
+[ "$arm_in_x86" = "$expected" ] || { printf 'FAIL: the aarch64 state restored on x86-64 as\n%s\nnot\n%s\n' "$arm_in_x86" "$expected"; exit 1; }
+echo "restored the same four values both ways:" $expected
