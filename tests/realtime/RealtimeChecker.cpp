@@ -32,13 +32,15 @@ namespace
 
     // The C library's own version of a function, looked up on first use. Looking up allocates
     // (through the interposed malloc, which needs nothing looked up) but takes none of the locks
-    // watched here.
+    // watched here. A port younger than the version asked for (aarch64's glibc starts at 2.17) has
+    // only the one version, the default.
     template <typename Function>
     Function next (Function& slot, const char* name, const char* version = nullptr)
     {
+        if (slot == nullptr && version != nullptr)
+            slot = reinterpret_cast<Function> (dlvsym (RTLD_NEXT, name, version));
         if (slot == nullptr)
-            slot = reinterpret_cast<Function> (version != nullptr ? dlvsym (RTLD_NEXT, name, version)
-                                                                  : dlsym (RTLD_NEXT, name));
+            slot = reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
         return slot;
     }
 
@@ -147,7 +149,7 @@ TARNGLOAM_WATCH (int, pthread_rwlock_tryrdlock, nullptr, (pthread_rwlock_t* l), 
 TARNGLOAM_WATCH (int, pthread_rwlock_trywrlock, nullptr, (pthread_rwlock_t* l), (l), realtime::countLock (l))
 TARNGLOAM_WATCH (int, sem_wait, nullptr, (sem_t* s), (s), realtime::count (&Counts::waits))
 TARNGLOAM_WATCH (int, sem_timedwait, nullptr, (sem_t* s, const timespec* t), (s, t), realtime::count (&Counts::waits))
-// The condition functions' current version; an unversioned look-up would find the old one.
+// The condition functions' current version on x86-64; an unversioned look-up would find the old one.
 TARNGLOAM_WATCH (int, pthread_cond_wait, "GLIBC_2.3.2", (pthread_cond_t* c, pthread_mutex_t* m), (c, m),
                  realtime::count (&Counts::waits))
 TARNGLOAM_WATCH (int, pthread_cond_timedwait, "GLIBC_2.3.2", (pthread_cond_t* c, pthread_mutex_t* m, const timespec* t),
