@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what TARNGLOAM needs to build and test on Debian 12, and fetches JUCE 8.0.6.
-# Usage: scripts/setup.sh [windows]...
+# Usage: scripts/setup.sh [windows] [arm64]
 #   (always)  the Linux build: compilers, JUCE's libraries, the test and packaging tools
 #   windows   the Windows cross-build too: MinGW-w64, Wine, NSIS, and zlib, libpng and libjpeg
 #             built for Windows (scripts/build.sh windows and the Windows tests and packages ask
 #             for it; a Linux user never downloads it)
+#   arm64     the 64-bit ARM Linux cross-build too: Debian's aarch64 cross compiler, the arm64
+#             libraries beside the machine's own (multiarch), and qemu-user to run its programs
 #
 # JUCE 8 is not packaged for Debian 12, so we take the source package from Debian 13 (trixie)
 # through a private apt configuration: the machine's own apt sources are never touched.
@@ -44,9 +46,19 @@ windows_packages=(
     wine64 fonts-wine ttf-bitstream-vera nsis zip unzip python3-pefile
 )
 
+# The libraries the plug-in, its tests and its hosts link, for arm64 (Multi-Arch: same, so they
+# install beside the amd64 ones), and the tools that build and run for it from this machine.
+arm64_packages=(
+    g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user-static
+    libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libxinerama-dev:arm64 libxcursor-dev:arm64
+    libxcomposite-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64 libasound2-dev:arm64
+    zlib1g-dev:arm64 libpng-dev:arm64 libjpeg-dev:arm64 libgtest-dev:arm64 libmpfr-dev:arm64
+    liblilv-dev:arm64 lv2-dev:arm64 pkgconf:arm64
+)
+
 targets=("$@")
 for target in "${targets[@]}"; do
-    [ "$target" = windows ] || fail "unknown target $target (usage: $0 [windows])"
+    case "$target" in windows|arm64) ;; *) fail "unknown target $target (usage: $0 [windows] [arm64])" ;; esac
 done
 wants() { [[ " ${targets[*]} " == *" $1 "* ]]; }
 
@@ -184,6 +196,15 @@ fetch_juce() {
 
 packages=("${linux_packages[@]}")
 if wants windows; then packages+=("${windows_packages[@]}"); fi
+if wants arm64; then
+    # Debian's multiarch: arm64 packages from the machine's own archive, beside the amd64 ones.
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        say "adding the arm64 architecture to dpkg"
+        as_root dpkg --add-architecture arm64
+        as_root apt-get update -qq || fail "apt-get update failed"
+    fi
+    packages+=("${arm64_packages[@]}")
+fi
 install_packages "${packages[@]}"
 check_shipped_sources
 fetch_juce

@@ -15,6 +15,8 @@ source_dir=$4
 . "$build_dir/identity.sh"
 product=$TARNGLOAM_PRODUCT
 package=$TARNGLOAM_PACKAGE
+# The packages' binaries run here as the build's own programs do: through its emulator, if any.
+run=$TARNGLOAM_EMULATOR
 check_record="$(dirname "${BASH_SOURCE[0]}")/check_licence_record.py"
 
 work=$(mktemp -d)
@@ -32,8 +34,8 @@ same_state() {
 }
 
 (cd "$build_dir" && cpack -B "$work/dist" >/dev/null)
-deb=$(ls "$work"/dist/${package}_*_amd64.deb)
-tarball=$(ls "$work"/dist/$product-*-linux-x86_64.tar.gz)
+deb=$(ls "$work"/dist/${package}_*_"$TARNGLOAM_DEBIAN_ARCH".deb)
+tarball=$(ls "$work"/dist/$product-*-linux-$TARNGLOAM_PROCESSOR.tar.gz)
 
 # Every package says where its complete corresponding source is, and what that holds.
 source_tarball="$product-$(dpkg-deb -f "$deb" Version)-source.tar.gz"
@@ -48,7 +50,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libc6 (>=' <<<"$depends" || fail "dependencies were not computed: $depends"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for path in usr/lib/vst3/$product.vst3/Contents/x86_64-linux/$product.so usr/lib/lv2/$product.lv2/manifest.ttl \
+for path in usr/lib/vst3/$product.vst3/Contents/$TARNGLOAM_PROCESSOR-linux/$product.so usr/lib/lv2/$product.lv2/manifest.ttl \
             usr/bin/$package usr/bin/tarngloam-render usr/share/man/man1/tarngloam-render.1.gz \
             usr/share/applications/$package.desktop usr/share/icons/hicolor/scalable/apps/tarngloam.svg \
             "usr/share/vst3/presets/$TARNGLOAM_PRESET_FOLDER/Default.vstpreset" usr/share/doc/$package/copyright; do
@@ -64,10 +66,10 @@ grep -qF "corresponding source of the binaries is $source_tarball" "$root/usr/sh
 modes=$(dpkg-deb -c "$deb" | awk '$NF ~ /\.so$/ { print $1 }' | sort -u)
 [ "$modes" = "-rw-r--r--" ] || fail "the shared objects' modes are $modes, not -rw-r--r--"
 desktop-file-validate "$root/usr/share/applications/$package.desktop" || fail "the desktop entry is not valid"
-TARNGLOAM_VST3_BUNDLE="$root/usr/lib/vst3/$product.vst3" "$hosted_bundle_tests" --gtest_brief=1 \
+TARNGLOAM_VST3_BUNDLE="$root/usr/lib/vst3/$product.vst3" $run "$hosted_bundle_tests" --gtest_brief=1 \
     || fail "the VST3 from the .deb failed the hosted-bundle tests"
 "$lv2_check" "$root/usr/lib/lv2" "$TARNGLOAM_LV2_URI" "$product" >/dev/null || fail "the LV2 from the .deb is not seen by lv2ls/lv2info"
-"$root/usr/bin/tarngloam-render" --version | grep -q '^tarngloam-render ' || fail "tarngloam-render from the .deb does not run"
+$run "$root/usr/bin/tarngloam-render" --version | grep -q '^tarngloam-render ' || fail "tarngloam-render from the .deb does not run"
 
 # The tarball, installed for one user and removed again
 tar -xzf "$tarball" -C "$work"
@@ -82,12 +84,12 @@ echo 'export EDITOR=vi' > "$home/.profile"
 printf '[Desktop Entry]\nType=Application\nName=Other\nExec=other\n' > "$home/.local/share/applications/other.desktop"
 prefix_state "$home" > "$work/home.before"
 HOME="$home" "$folder/install.sh" >/dev/null
-for path in .vst3/$product.vst3/Contents/x86_64-linux/$product.so .lv2/$product.lv2/lib$product.so \
+for path in .vst3/$product.vst3/Contents/$TARNGLOAM_PROCESSOR-linux/$product.so .lv2/$product.lv2/lib$product.so \
             .local/bin/$package .local/bin/tarngloam-render ".vst3/presets/$TARNGLOAM_PRESET_FOLDER/Fuzz Box.vstpreset" \
             .local/share/man/man1/tarngloam-render.1.gz; do
     [ -f "$home/$path" ] || fail "the tarball's install script did not install ~/$path"
 done
-HOME="$home" "$home/.local/bin/tarngloam-render" --list-presets | grep -q '^Haunted Hall' || fail "the installed renderer does not run"
+HOME="$home" $run "$home/.local/bin/tarngloam-render" --list-presets | grep -q '^Haunted Hall' || fail "the installed renderer does not run"
 # The menu entry starts the app by its full path, whatever the desktop session's PATH.
 exec_line=$(grep '^Exec=' "$home/.local/share/applications/$package.desktop")
 [ "$exec_line" = "Exec=\"$home/.local/bin/$package\"" ] || fail "the menu entry says $exec_line"
@@ -108,7 +110,7 @@ as_system() {
 }
 prefix_state "$system" > "$work/system.before"
 as_system "$folder/install.sh" --system >/dev/null
-for path in lib/vst3/$product.vst3/Contents/x86_64-linux/$product.so lib/lv2/$product.lv2/lib$product.so bin/$package \
+for path in lib/vst3/$product.vst3/Contents/$TARNGLOAM_PROCESSOR-linux/$product.so lib/lv2/$product.lv2/lib$product.so bin/$package \
             share/man/man1/tarngloam.1.gz share/applications/$package.desktop; do
     [ -f "$system/$path" ] || fail "the tarball's install script did not install /usr/local/$path"
 done

@@ -12,7 +12,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 x86=$(cd "$1" && pwd)
 arm=$(cd "$2" && pwd)
 compare="$here/../windows/compare_with_linux.py"
-qemu=$(command -v qemu-aarch64-static || command -v qemu-aarch64)
+# shellcheck source=/dev/null
+. "$arm/identity.sh"
+qemu=$TARNGLOAM_EMULATOR
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -46,8 +48,8 @@ render_both mono "grain and age, 174 BPM, blocks of 1000" --bleed 20 --fuzz 10 -
 render_both mono "preset Worn Cassette, blocks of 256" --preset "Worn Cassette" --block 256
 
 echo "== saved state across the two processors"
-x86_bundle="$x86/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
-arm_bundle="$arm/TarnGloam_artefacts/Release/VST3/TARNGLOAM.vst3"
+x86_bundle="$x86/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3"
+arm_bundle="$arm/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3"
 "$x86/tests/vst3_state_exchange" save "$x86_bundle" "$scratch/x86.state" 12.5 37.3 62.9 99.1
 "$qemu" "$arm/tests/vst3_state_exchange" save "$arm_bundle" "$scratch/arm.state" 12.5 37.3 62.9 99.1
 if cmp -s "$scratch/x86.state" "$scratch/arm.state"; then
