@@ -1,8 +1,14 @@
 # Cross-builds for 64-bit ARM Linux with Debian's cross compiler, against Debian's arm64 libraries
-# installed beside the amd64 ones (dpkg --add-architecture arm64; the packages are listed in
-# scripts/setup-arm64.sh). Programs made during the build and the tests run under qemu-user.
+# installed beside the amd64 ones (dpkg --add-architecture arm64; `scripts/setup.sh arm64` installs
+# them). Programs made during the build and the tests run under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+# GCC for aarch64 fuses a*b+c into one multiply-add by default, which rounds once instead of twice.
+# The project's own code turns that off itself; here JUCE's code is built without it too, so that
+# a JUCE routine on the audio path (a buffer's gain, a vector add) gives x86-64's bits as well.
+set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")
+set(CMAKE_CXX_FLAGS_INIT "-ffp-contract=off")
 
 set(TARNGLOAM_ARM64_TRIPLE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER ${TARNGLOAM_ARM64_TRIPLE}-gcc)

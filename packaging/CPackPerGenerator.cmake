@@ -3,6 +3,9 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
     set(CPACK_COMPONENTS_ALL plugin debian)
+    # dpkg-shlibdeps reads the binaries and finds their libraries as the package's architecture
+    # (for arm64: with aarch64-linux-gnu-objdump, in the arm64 multiarch folders).
+    set(ENV{DEB_HOST_ARCH} "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
 else()
     set(CPACK_PACKAGING_INSTALL_PREFIX "/")
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

@@ -6,10 +6,12 @@
 #            Linux build (which it builds too, if needed), the packages and the installer
 #   fuzzing  the libFuzzer targets replaying their corpora and every crash input found so far
 #   tsan     the concurrency test under ThreadSanitizer
+#   arm64    the 64-bit ARM Linux build under qemu-user: its suite with both hosts and the packages,
+#            and its renders, maths and saved states against the x86-64 build's (built too, if needed)
 # Usage: scripts/test.sh [STAGE...]   (every stage, in this order, when none is named)
 set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-all_stages=(release asan windows fuzzing tsan)
+all_stages=(release asan windows fuzzing tsan arm64)
 
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
@@ -17,9 +19,11 @@ for stage in "${stages[@]}"; do
     [[ " ${all_stages[*]} " == *" $stage "* ]] || { echo "usage: $0 [${all_stages[*]}]..." >&2; exit 2; }
 done
 
-# Set up what the chosen stages build: the Windows toolchain only when the Windows stage runs.
+# Set up what the chosen stages build: a cross toolchain only when its stage runs.
 setup_targets=()
-if [[ " ${stages[*]} " == *" windows "* ]]; then setup_targets+=(windows); fi
+for cross in windows arm64; do
+    if [[ " ${stages[*]} " == *" $cross "* ]]; then setup_targets+=("$cross"); fi
+done
 "$repo_root/scripts/setup.sh" "${setup_targets[@]}"
 
 cd "$repo_root"
@@ -55,8 +59,8 @@ test_windows() {
     WINEPREFIX="$wine_prefix" "$repo_root/tests/windows/check_against_linux.sh" "$repo_root/build" "$repo_root/build-windows"
     echo "[test] the Windows packages, and the installer's round trip under Wine"
     "$repo_root/packaging/windows/make-packages.sh" "$repo_root/build-windows" "$wine_prefix/dist"
-    "$repo_root/tests/windows/check_windows_packages.sh" "$wine_prefix/dist/"TARNGLOAM-*-windows-x64.zip \
-        "$wine_prefix/dist/"TARNGLOAM-*-windows-x64-setup.exe "$repo_root/build-windows" \
+    "$repo_root/tests/windows/check_windows_packages.sh" "$wine_prefix/dist/$TARNGLOAM_PRODUCT"-*-windows-x64.zip \
+        "$wine_prefix/dist/$TARNGLOAM_PRODUCT"-*-windows-x64-setup.exe "$repo_root/build-windows" \
         "$repo_root/build/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3"
 }
 
@@ -68,6 +72,13 @@ test_fuzzing() {
 test_tsan() {
     echo "[test] the concurrency test under ThreadSanitizer"
     build_and_test tsan
+}
+
+test_arm64() {
+    echo "[test] the arm64 build under qemu-user, and against the x86-64 build"
+    "$repo_root/scripts/build.sh" release
+    build_and_test arm64
+    "$repo_root/tests/arm64/check_against_x86_64.sh" "$repo_root/build" "$repo_root/build-arm64"
 }
 
 for stage in "${stages[@]}"; do
