@@ -61,8 +61,8 @@ TEST (HostedBundle, ModuleListsOneAudioEffect)
     ASSERT_NE (description, nullptr) << "expected exactly one plug-in in the module";
 
     EXPECT_EQ (description->name, "TARNGLOAM");
-    EXPECT_EQ (description->manufacturerName, "Vorla");
-    EXPECT_EQ (description->version, "1.0.0");
+    EXPECT_EQ (description->manufacturerName, TARNGLOAM_VENDOR);
+    EXPECT_EQ (description->version, TARNGLOAM_VERSION);
     EXPECT_TRUE (description->category.contains ("Fx")) << description->category;
     EXPECT_FALSE (description->isInstrument);
     EXPECT_EQ (description->pluginFormatName, "VST3");

@@ -242,7 +242,7 @@ TEST_F (RenderTool, ExplainsItselfAndRendersFactoryPresets)
 
     const auto version = runTool ({ "--version" });
     EXPECT_EQ (version.exitCode, 0);
-    EXPECT_TRUE (version.output.startsWith ("tarngloam-render 1.0.0")) << version.output;
+    EXPECT_TRUE (version.output.startsWith ("tarngloam-render " TARNGLOAM_VERSION)) << version.output;
 
     const auto list = runTool ({ "--list-presets" });
     EXPECT_EQ (list.exitCode, 0);

@@ -15,7 +15,7 @@ using namespace vst3_host_tests;
 TEST_F (Vst3Host, FactoryDescribesOneAudioEffect)
 {
     const auto& factory = module->getFactory();
-    EXPECT_EQ (factory.info().vendor(), "Vorla");
+    EXPECT_EQ (factory.info().vendor(), TARNGLOAM_VENDOR);
 
     int effects = 0, controllers = 0;
     for (const auto& info : factory.classInfos())
@@ -24,8 +24,8 @@ TEST_F (Vst3Host, FactoryDescribesOneAudioEffect)
         {
             ++effects;
             EXPECT_EQ (info.name(), "TARNGLOAM");
-            EXPECT_EQ (info.vendor(), "Vorla");
-            EXPECT_EQ (info.version(), "1.0.0");
+            EXPECT_EQ (info.vendor(), TARNGLOAM_VENDOR);
+            EXPECT_EQ (info.version(), TARNGLOAM_VERSION);
             EXPECT_EQ (info.subCategoriesString(), "Fx");
             EXPECT_EQ (info.sdkVersion(), "VST 3.7.12");
         }

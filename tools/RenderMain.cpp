@@ -113,7 +113,7 @@ Options parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--version")
         {
-            std::cout << "tarngloam-render " << TARNGLOAM_VERSION << " (TARNGLOAM by Vorla)" << std::endl;
+            std::cout << "tarngloam-render " << TARNGLOAM_VERSION << " (" TARNGLOAM_PRODUCT " by " TARNGLOAM_VENDOR ")" << std::endl;
             std::exit (0);
         }
         else if (arg == "--list-presets")

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Checks the Windows TARNGLOAM.vst3 as Windows and its hosts see the file.
 
-  check_dll.py WINDOWS_BUNDLE LINUX_BUNDLE
+  TARNGLOAM_PRODUCT=... TARNGLOAM_VENDOR=... TARNGLOAM_VERSION=... check_dll.py WINDOWS_BUNDLE LINUX_BUNDLE
 
 - exports exactly GetPluginFactory, InitDll and ExitDll;
 - imports only DLLs that ship with Windows (the C++ runtime, libgcc and winpthread are linked in);
-- its version resource: language 0409, code page 04E4, the five strings, fixed file version
-  1.0.0.0 and fixed product version 0.0.0.0;
+- its version resource: language 0409, code page 04E4, the five strings (vendor, product and
+  version from the build's identity), fixed file version VERSION.0 and fixed product version
+  0.0.0.0;
 - the class IDs in its moduleinfo.json (written by loading the DLL) equal the Linux bundle's.
 Runs with Debian's python3-pefile.
 """
@@ -24,12 +25,16 @@ WINDOWS_DLLS = {
     "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll", "wininet.dll",
     "winmm.dll", "ws2_32.dll",
 }
+# The identity the build was given (identity.sh, exported by the caller).
+PRODUCT = os.environ["TARNGLOAM_PRODUCT"]
+VENDOR = os.environ["TARNGLOAM_VENDOR"]
+VERSION = os.environ["TARNGLOAM_VERSION"]
 VERSION_STRINGS = {
-    "CompanyName": "Vorla",
-    "FileDescription": "TARNGLOAM",
-    "FileVersion": "1.0.0",
-    "ProductName": "TARNGLOAM",
-    "ProductVersion": "1.0.0",
+    "CompanyName": VENDOR,
+    "FileDescription": PRODUCT,
+    "FileVersion": VERSION,
+    "ProductName": PRODUCT,
+    "ProductVersion": VERSION,
 }
 
 problems = []
@@ -47,7 +52,7 @@ def class_ids(bundle):
 
 
 def main(windows_bundle, linux_bundle):
-    dll_path = os.path.join(windows_bundle, "Contents", "x86_64-win", "TARNGLOAM.vst3")
+    dll_path = os.path.join(windows_bundle, "Contents", "x86_64-win", PRODUCT + ".vst3")
     dll = pefile.PE(dll_path)
     print("%s: %d bytes" % (dll_path, os.path.getsize(dll_path)))
 
@@ -65,7 +70,8 @@ def main(windows_bundle, linux_bundle):
     fixed = dll.VS_FIXEDFILEINFO[0]
     file_version = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF, fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
     product_version = (fixed.ProductVersionMS >> 16, fixed.ProductVersionMS & 0xFFFF, fixed.ProductVersionLS >> 16, fixed.ProductVersionLS & 0xFFFF)
-    check(file_version == (1, 0, 0, 0), "fixed file version 1.0.0.0 (is %d.%d.%d.%d)" % file_version)
+    expected_file_version = tuple(int(part) for part in VERSION.split(".")) + (0,)
+    check(file_version == expected_file_version, "fixed file version %s.0 (is %d.%d.%d.%d)" % ((VERSION,) + file_version))
     check(product_version == (0, 0, 0, 0), "fixed product version 0.0.0.0 (is %d.%d.%d.%d)" % product_version)
 
     tables = {}

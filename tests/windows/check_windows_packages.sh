@@ -47,7 +47,8 @@ grep -qF "$source_name, made and published" "$package/SOURCE.txt" \
 grep -qF "corresponding source of the binaries is $source_name" "$package/LICENSES/copyright" \
     || fail "the zip's licence record does not name $source_name"
 echo "the bundle, $presets presets, the read-me, the licence record and the SOURCE notice"
-"$here/check_dll.py" "$package/$product.vst3" "$linux_bundle"
+TARNGLOAM_PRODUCT=$product TARNGLOAM_VENDOR=$TARNGLOAM_VENDOR TARNGLOAM_VERSION=$TARNGLOAM_VERSION \
+    "$here/check_dll.py" "$package/$product.vst3" "$linux_bundle"
 
 echo "== $(basename "$installer") under Wine"
 wine wineboot --init > /dev/null
