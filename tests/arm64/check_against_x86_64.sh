@@ -48,18 +48,9 @@ render_both mono "grain and age, 174 BPM, blocks of 1000" --bleed 20 --fuzz 10 -
 render_both mono "preset Worn Cassette, blocks of 256" --preset "Worn Cassette" --block 256
 
 echo "== saved state across the two processors"
-x86_bundle="$x86/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3"
-arm_bundle="$arm/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3"
-"$x86/tests/vst3_state_exchange" save "$x86_bundle" "$scratch/x86.state" 12.5 37.3 62.9 99.1
-"$qemu" "$arm/tests/vst3_state_exchange" save "$arm_bundle" "$scratch/arm.state" 12.5 37.3 62.9 99.1
-if cmp -s "$scratch/x86.state" "$scratch/arm.state"; then
-    echo "both builds save the same $(stat -c %s "$scratch/x86.state") bytes"
-else
-    echo "note: the two builds save different bytes"
-fi
-expected=$("$x86/tests/vst3_state_exchange" load "$x86_bundle" "$scratch/x86.state")
-x86_in_arm=$("$qemu" "$arm/tests/vst3_state_exchange" load "$arm_bundle" "$scratch/x86.state")
-arm_in_x86=$("$x86/tests/vst3_state_exchange" load "$x86_bundle" "$scratch/arm.state")
-[ "$x86_in_arm" = "$expected" ] || { printf 'FAIL: the x86-64 state restored on aarch64 as\n%s\nnot\n%s\n' "$x86_in_arm" "$expected"; exit 1; }
-[ "$arm_in_x86" = "$expected" ] || { printf 'FAIL: the aarch64 state restored on x86-64 as\n%s\nnot\n%s\n' "$arm_in_x86" "$expected"; exit 1; }
-echo "restored the same four values both ways:" $expected
+# shellcheck source=tests/state_both_ways.sh
+. "$here/../state_both_ways.sh"
+other_exchange() { "$qemu" "$arm/tests/vst3_state_exchange" "$@"; }
+check_states_both_ways "$x86/tests/vst3_state_exchange" \
+    "$x86/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3" \
+    "$arm/TarnGloam_artefacts/Release/VST3/$TARNGLOAM_PRODUCT.vst3" x86-64 aarch64 "$scratch"

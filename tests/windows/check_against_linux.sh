@@ -62,21 +62,12 @@ echo -n "the same render again on Windows: "
 python3 "$compare" audio "$scratch/knobs-windows.wav" "$scratch/again-windows.wav"
 
 echo "== saved state across platforms"
-exchange_linux="$linux/tests/vst3_state_exchange"
-exchange_windows="$windows/tests/windows/vst3_state_exchange.exe"
-"$exchange_linux" save "$linux_bundle" "$scratch/linux.state" 12.5 37.3 62.9 99.1
-wine "$exchange_windows" save "$(z "$windows_bundle")" "$(z "$scratch/windows.state")" 12.5 37.3 62.9 99.1
-if cmp -s "$scratch/linux.state" "$scratch/windows.state"; then
-    echo "both builds save the same $(stat -c %s "$scratch/linux.state") bytes"
-else
-    echo "note: the two builds save different bytes"
-fi
-expected=$("$exchange_linux" load "$linux_bundle" "$scratch/linux.state")
-linux_in_windows=$(wine "$exchange_windows" load "$(z "$windows_bundle")" "$(z "$scratch/linux.state")" | tr -d '\r')
-windows_in_linux=$("$exchange_linux" load "$linux_bundle" "$scratch/windows.state")
-[ "$linux_in_windows" = "$expected" ] || { printf 'FAIL: the Linux state restored on Windows as\n%s\nnot\n%s\n' "$linux_in_windows" "$expected"; exit 1; }
-[ "$windows_in_linux" = "$expected" ] || { printf 'FAIL: the Windows state restored on Linux as\n%s\nnot\n%s\n' "$windows_in_linux" "$expected"; exit 1; }
-echo "restored the same four values both ways:" $expected
+# shellcheck source=tests/state_both_ways.sh
+. "$repo_root/tests/state_both_ways.sh"
+other_exchange() { # ACTION BUNDLE STATE [VALUES...]: paths given as Wine sees them
+    wine "$windows/tests/windows/vst3_state_exchange.exe" "$1" "$(z "$2")" "$(z "$3")" "${@:4}"
+}
+check_states_both_ways "$linux/tests/vst3_state_exchange" "$linux_bundle" "$windows_bundle" Linux Windows "$scratch"
 
 echo "== the editor under Wine"
 "$linux/tools/tarngloam-snapshot" "$scratch/snapshot-linux" > /dev/null
