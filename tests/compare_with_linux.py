@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Compares what the Windows build makes under Wine with what the Linux build makes.
+"""Compares what another build makes (Windows under Wine, arm64 under qemu-user) with what the
+x86-64 Linux build makes.
 
-  compare_with_linux.py audio LINUX.wav WINDOWS.wav [--identical]
+  compare_with_linux.py audio LINUX.wav OTHER.wav [--identical]
       Both float WAVs must have the same shape and finite samples, and be bit-identical: the
       effect computes its maths itself, so the builds agree to the bit. Prints how many samples
       differ and by how much at most when they do not.
-  compare_with_linux.py maths LINUX_DIR WINDOWS_DIR
+  compare_with_linux.py maths LINUX_DIR OTHER_DIR
       Prints, for each function maths_probe evaluated, how many results differ and by how many
       units in the last place at most; fails if any of ours (the files named ours-*) differ.
   compare_with_linux.py snapshot LINUX_DIR WINDOWS_DIR
@@ -18,7 +19,7 @@ import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from png_reader import read_png  # noqa: E402
 
 
@@ -45,20 +46,20 @@ def read_float_wav(path):
     fail(path + " has no data")
 
 
-def compare_audio(linux_path, windows_path):
+def compare_audio(linux_path, other_path):
     linux_channels, linux = read_float_wav(linux_path)
-    windows_channels, windows = read_float_wav(windows_path)
-    if (linux_channels, len(linux)) != (windows_channels, len(windows)):
+    other_channels, other = read_float_wav(other_path)
+    if (linux_channels, len(linux)) != (other_channels, len(other)):
         fail("the renders differ in shape: %d x %d against %d x %d"
-             % (linux_channels, len(linux), windows_channels, len(windows)))
-    if not all(math.isfinite(s) for s in windows):
-        fail("the Windows render has samples that are not finite")
-    differences = [abs(a - b) for a, b in zip(linux, windows) if a != b]
+             % (linux_channels, len(linux), other_channels, len(other)))
+    if not all(math.isfinite(s) for s in other):
+        fail("the other build's render has samples that are not finite")
+    differences = [abs(a - b) for a, b in zip(linux, other) if a != b]
     frames = len(linux) // linux_channels
     if not differences:
         print("bit-identical: %d frames x %d channels" % (frames, linux_channels))
         return
-    first = next(i for i, (a, b) in enumerate(zip(linux, windows)) if a != b) // linux_channels
+    first = next(i for i, (a, b) in enumerate(zip(linux, other)) if a != b) // linux_channels
     peak = max(abs(s) for s in linux)
     largest = max(differences)
     print("not bit-identical: %d of %d samples differ, the first at frame %d; largest difference %.3g (%.1f dB below the peak %.3g)"
@@ -75,16 +76,16 @@ def ulps(a, b, typecode):
     return abs(ordinal(a) - ordinal(b))
 
 
-def compare_maths(linux_dir, windows_dir):
+def compare_maths(linux_dir, other_dir):
     names = sorted(os.listdir(linux_dir))
     failures = []
-    if not names or sorted(os.listdir(windows_dir)) != names:
+    if not names or sorted(os.listdir(other_dir)) != names:
         fail("the two maths probes wrote different files")
     for name in names:
         typecode = "d" if name in ("sin", "exp", "pow-base10") else "f"
         linux = array.array(typecode, open(os.path.join(linux_dir, name), "rb").read())
-        windows = array.array(typecode, open(os.path.join(windows_dir, name), "rb").read())
-        differing = [(a, b) for a, b in zip(linux, windows) if a != b]
+        other = array.array(typecode, open(os.path.join(other_dir, name), "rb").read())
+        differing = [(a, b) for a, b in zip(linux, other) if a != b]
         worst = max((ulps(a, b, typecode) for a, b in differing), default=0)
         print("%-22s %6d of %d results differ (%.2f %%), by at most %d ulp"
               % (name, len(differing), len(linux), 100.0 * len(differing) / len(linux), worst))
