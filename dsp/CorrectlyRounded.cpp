@@ -158,16 +158,40 @@ HugeReduction reduceHuge (std::uint32_t absBits)
     return { quadrant, angle };
 }
 
-// sin and cos of a + b, |b| tiny against |a| <= pi/4: sin (a) + b cos (a) and cos (a) - b sin (a),
-// each to first order (the next term is below 2^-100 relative).
-double sinOfSum (const DoubleDouble& angle)
+// An angle reduced to [-pi/4, pi/4], in one double (below 2^20) or two (above), and the sine and
+// cosine of each.
+struct SmallAngle
 {
-    return kernels::sinPolynomial (angle.high) + angle.low;
-}
+    double r;
+    double sin() const { return kernels::sinPolynomial (r); }
+    double cos() const { return kernels::cosPolynomial (r); }
+};
 
-double cosOfSum (const DoubleDouble& angle)
+// sin and cos of a + b, |b| tiny against |a|: sin (a) + b cos (a) and cos (a) - b sin (a), each to
+// first order (the next term is below 2^-100 relative).
+struct HugeAngle
 {
-    return kernels::cosPolynomial (angle.high) - angle.low * angle.high;
+    DoubleDouble a;
+    double sin() const { return kernels::sinPolynomial (a.high) + a.low; }
+    double cos() const { return kernels::cosPolynomial (a.high) - a.low * a.high; }
+};
+
+// evaluate (quadrant, angle) on finite x reduced by quarter turns: below 2^20 in one double (Cody
+// and Waite), above by reduceHuge from the magnitude, whose sign is put back here (sin and tan are
+// odd).
+template <typename Evaluate>
+double onReducedAngle (float x, std::uint32_t absBits, Evaluate evaluate)
+{
+    if (absBits < twoToTheTwentyBits)
+    {
+        const double xd = x;
+        const double q = kernels::quarterTurnsIn (xd);
+        const auto quadrant = static_cast<int> (static_cast<std::int64_t> (q) & 3);
+        return evaluate (quadrant, SmallAngle { kernels::minusQuarterTurns (xd, q) });
+    }
+    const HugeReduction reduced = reduceHuge (absBits);
+    const double v = evaluate (reduced.quadrant, HugeAngle { reduced.angle });
+    return x < 0.0f ? -v : v;
 }
 } // namespace
 
@@ -177,26 +201,10 @@ FastResult fastSin (float x)
     const std::uint32_t absBits = bitsOf (x) & absoluteBits;
     if (absBits >= infinityBits)
         return exactly (x - x);
-    double v;
-    if (absBits < twoToTheTwentyBits)
-    {
-        const double xd = x;
-        const double q = kernels::quarterTurnsIn (xd);
-        const double r = kernels::minusQuarterTurns (xd, q);
-        const auto quadrant = static_cast<std::int64_t> (q) & 3;
-        v = (quadrant & 1) != 0 ? kernels::cosPolynomial (r) : kernels::sinPolynomial (r);
-        if ((quadrant & 2) != 0)
-            v = -v;
-    }
-    else
-    {
-        const HugeReduction reduced = reduceHuge (absBits);
-        v = (reduced.quadrant & 1) != 0 ? cosOfSum (reduced.angle) : sinOfSum (reduced.angle);
-        if ((reduced.quadrant & 2) != 0)
-            v = -v;
-        if (x < 0.0f)
-            v = -v;
-    }
+    const double v = onReducedAngle (x, absBits, [] (int quadrant, const auto& angle) {
+        const double s = (quadrant & 1) != 0 ? angle.cos() : angle.sin();
+        return (quadrant & 2) != 0 ? -s : s;
+    });
     return roundedWithin (v, kernels::sinBound);
 }
 
@@ -205,23 +213,10 @@ FastResult fastTan (float x)
     const std::uint32_t absBits = bitsOf (x) & absoluteBits;
     if (absBits >= infinityBits)
         return exactly (x - x);
-    double v;
-    if (absBits < twoToTheTwentyBits)
-    {
-        const double xd = x;
-        const double q = kernels::quarterTurnsIn (xd);
-        const double r = kernels::minusQuarterTurns (xd, q);
-        const double s = kernels::sinPolynomial (r), c = kernels::cosPolynomial (r);
-        v = (static_cast<std::int64_t> (q) & 1) != 0 ? -(c / s) : s / c;
-    }
-    else
-    {
-        const HugeReduction reduced = reduceHuge (absBits);
-        const double s = sinOfSum (reduced.angle), c = cosOfSum (reduced.angle);
-        v = (reduced.quadrant & 1) != 0 ? -(c / s) : s / c;
-        if (x < 0.0f)
-            v = -v;
-    }
+    const double v = onReducedAngle (x, absBits, [] (int quadrant, const auto& angle) {
+        const double s = angle.sin(), c = angle.cos();
+        return (quadrant & 1) != 0 ? -(c / s) : s / c;
+    });
     return roundedWithin (v, kernels::tanBound);
 }
 

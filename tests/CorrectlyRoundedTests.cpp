@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 #include <vector>
 
 #if defined(__SSE__) || defined(_M_X64)
@@ -28,12 +27,11 @@ namespace hardCases = tarngloam::correctlyRounded::hardCases;
 
 namespace
 {
-// Checks the arguments against MPFR, scalar and (in groups of four) in lanes; returns the number
-// wrong and prints the first few.
-int wrongResults (const Family& family, const std::vector<float>& arguments)
+// Counts the arguments whose result, scalar or in lanes (four at a time, the last group padded
+// with the last argument), is not the expected one, and reports the first few.
+int mismatches (const Family& family, const std::vector<float>& arguments, const std::vector<float>& expected)
 {
-    useFloatExponentRange();
-    int wrong = 0;
+    int count = 0;
     for (size_t i = 0; i < arguments.size(); i += 4)
     {
         float group[4];
@@ -42,25 +40,27 @@ int wrongResults (const Family& family, const std::vector<float>& arguments)
         Lanes inLanes;
         if (family.hasLanes())
             inLanes = family.oursInLanes (Lanes::load (group));
-        for (int j = 0; j < 4; ++j)
+        for (size_t j = 0; j < 4 && i + j < arguments.size(); ++j)
         {
-            const float expected = family.mpfr (group[j]);
+            const float want = expected[i + j];
             const float scalar = family.ours (group[j]);
-            const bool lanesRight = ! family.hasLanes() || sameResult (inLanes[j], expected);
-            if (! sameResult (scalar, expected) || ! lanesRight)
-            {
-                if (++wrong <= 5)
-                {
-                    std::ostringstream lanes;
-                    if (family.hasLanes())
-                        lanes << " (lanes " << std::hexfloat << inLanes[j] << ")";
-                    ADD_FAILURE() << family.name << " (" << std::hexfloat << group[j] << ") = " << scalar << lanes.str()
-                                  << ", correct " << expected;
-                }
-            }
+            const float lane = family.hasLanes() ? inLanes[static_cast<int> (j)] : scalar;
+            if ((! sameResult (scalar, want) || ! sameResult (lane, want)) && ++count <= 5)
+                ADD_FAILURE() << family.name << " (" << std::hexfloat << group[j] << ") = " << scalar << " (lanes " << lane
+                              << "), expected " << want;
         }
     }
-    return wrong;
+    return count;
+}
+
+// The arguments whose results are not MPFR's, correctly rounded.
+int wrongResults (const Family& family, const std::vector<float>& arguments)
+{
+    useFloatExponentRange();
+    std::vector<float> correct;
+    for (const float a : arguments)
+        correct.push_back (family.mpfr (a));
+    return mismatches (family, arguments, correct);
 }
 
 // The argument and its two neighbours on each side.
@@ -345,26 +345,7 @@ int breachesOfTheFlushRule (const Family& family, const std::vector<float>& argu
 {
     const std::vector<float> expected = expectedWhenFlushing (family, arguments);
     const FlushingToZero flushing;
-    int breaches = 0;
-    for (size_t i = 0; i < arguments.size(); i += 4)
-    {
-        float group[4];
-        for (size_t j = 0; j < 4; ++j)
-            group[j] = arguments[std::min (i + j, arguments.size() - 1)];
-        Lanes inLanes;
-        if (family.hasLanes())
-            inLanes = family.oursInLanes (Lanes::load (group));
-        for (size_t j = 0; j < 4 && i + j < arguments.size(); ++j)
-        {
-            const float want = expected[i + j];
-            const float got = family.ours (group[j]);
-            const bool lanesRight = ! family.hasLanes() || sameResult (inLanes[static_cast<int> (j)], want);
-            if ((! sameResult (got, want) || ! lanesRight) && ++breaches <= 5)
-                ADD_FAILURE() << family.name << " (float bits 0x" << std::hex << bitsOf (group[j]) << ") flushing gives 0x"
-                              << bitsOf (got) << ", rule says 0x" << bitsOf (want);
-        }
-    }
-    return breaches;
+    return mismatches (family, arguments, expected);
 }
 } // namespace
 
