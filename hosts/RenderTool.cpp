@@ -42,17 +42,18 @@ std::optional<Audio> renderWithTool (const std::string& tool, const Audio& input
     return readFloatWav (outPath);
 }
 
-std::vector<std::string> rawRenderOptions (const tarngloam::ParameterValues& percents, int blockSize)
+std::optional<Audio> renderRaw (const std::string& tool, const Audio& input, const RawRender& settings,
+                                const std::string& scratchDirectory)
 {
-    std::vector<std::string> options { "--no-trim", "--no-tail", "--block", std::to_string (blockSize) };
+    std::vector<std::string> options { "--no-trim", "--no-tail", "--block", std::to_string (settings.blockSize) };
     for (const auto& info : tarngloam::parameterTable)
     {
         std::string option = "--" + std::string (info.id);
         for (auto& c : option)
             c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
         options.push_back (option);
-        options.push_back (std::to_string (percents[tarngloam::indexOf (info.parameter)]));
+        options.push_back (std::to_string (settings.percents[tarngloam::indexOf (info.parameter)]));
     }
-    return options;
+    return renderWithTool (tool, input, options, scratchDirectory);
 }
 } // namespace hosts

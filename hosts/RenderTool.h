@@ -15,7 +15,16 @@ namespace hosts
 std::optional<Audio> renderWithTool (const std::string& tool, const Audio& input, const std::vector<std::string>& options,
                                      const std::string& scratchDirectory);
 
-// tarngloam-render's options for a raw render comparable with a host's blocks: the four knobs,
-// the block size, and no latency trim or tail.
-std::vector<std::string> rawRenderOptions (const tarngloam::ParameterValues& percents, int blockSize);
+// What a host's run and tarngloam-render's raw render of it share: the four knobs in percent and
+// the block size.
+struct RawRender
+{
+    tarngloam::ParameterValues percents;
+    int blockSize;
+};
+
+// tarngloam-render's render comparable with a host's blocks (no latency trim, no tail), or nothing
+// when it failed.
+std::optional<Audio> renderRaw (const std::string& tool, const Audio& input, const RawRender& settings,
+                                const std::string& scratchDirectory);
 } // namespace hosts

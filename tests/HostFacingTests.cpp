@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "ModuleProbe.h"
 #include "ModuleTestHelpers.h"
+#include "UnusableSampleRates.h"
 
 #include "plugin/BypassCrossfade.h"
 #include "plugin/SupportedSetup.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace testing_support;
 
@@ -207,20 +209,21 @@ juce::AudioBuffer<float> renderFresh (double rate, int blockSize, const juce::Au
 
 TEST (Prepare, UnusableRatesAndBlockSizesGiveTheDelayedInputUntilAGoodPrepare)
 {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    const struct
+    struct Case
     {
         double rate;
         int blockSize;
         bool runsTheChain;
-    } cases[] = {
-        { 0.0, 512, false },          { -44100.0, 512, false },       { nan, 512, false },
-        { infinity, 512, false },     { -infinity, 512, false },      { 1.0e300, 512, false },
-        { 1.0e9, 512, false },        { 4.9e-324, 512, false },       { 999.0, 512, false },
-        { 1536001.0, 512, false },    { 44100.0, 0, true },           { 44100.0, -1, true },
-        { 44100.0, std::numeric_limits<int>::max(), true },           { 48000.0, std::numeric_limits<int>::min(), true },
     };
+    // A maximum block size that makes no sense is no reason not to run the chain.
+    std::vector<Case> cases = {
+        { 44100.0, 0, true },
+        { 44100.0, -1, true },
+        { 44100.0, std::numeric_limits<int>::max(), true },
+        { 48000.0, std::numeric_limits<int>::min(), true },
+    };
+    for (const double rate : unusableSampleRates)
+        cases.push_back ({ rate, 512, false });
 
     const auto input = makeTestBuffer (2, 4096, 12);
     const auto expected = renderFresh (48000.0, 256, input);

@@ -89,11 +89,7 @@ TEST_F (Lv2Host, DisabledItPlaysTheInputDelayedByItsLatency)
 
 TEST_F (Lv2Host, OutputMatchesTheRendererBitForBit)
 {
-    const struct
-    {
-        tarngloam::ParameterValues percents;
-        int block;
-    } cases[] = {
+    const hosts::RawRender cases[] = {
         { { 77.7f, 55.5f, 66.6f, 44.4f }, 333 },
         { { 50.0f, 40.0f, 20.0f, 30.0f }, 64 },   // the defaults: the host sends nothing new
         { { 77.7f, 55.5f, 66.6f, 30.0f }, 64 },   // AGE left at its default, the others set
@@ -103,13 +99,12 @@ TEST_F (Lv2Host, OutputMatchesTheRendererBitForBit)
     const auto input = hosts::makeTestSignal (2, 30000, rate, 3);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.block << " " << c.percents[0] << " " << c.percents[1] << " " << c.percents[2] << " " << c.percents[3]);
-        auto instance = instantiate (c.block);
+        SCOPED_TRACE (testing::Message() << c.blockSize << " " << c.percents[0] << " " << c.percents[1] << " " << c.percents[2] << " " << c.percents[3]);
+        auto instance = instantiate (c.blockSize);
         setAll (*instance, c.percents);
-        const auto hosted = instance->process (input, c.block);
+        const auto hosted = instance->process (input, c.blockSize);
 
-        const auto rendered = hosts::renderWithTool (TARNGLOAM_RENDER_TOOL, input,
-                                                     hosts::rawRenderOptions (c.percents, c.block), scratch);
+        const auto rendered = hosts::renderRaw (TARNGLOAM_RENDER_TOOL, input, c, scratch);
         ASSERT_TRUE (rendered.has_value());
         EXPECT_TRUE (hosts::sameBits (hosted, *rendered));
     }

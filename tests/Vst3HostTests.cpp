@@ -1,3 +1,4 @@
+#include "UnusableSampleRates.h"
 #include "Vst3HostFixture.h"
 
 #include "hosts/RenderTool.h"
@@ -7,8 +8,8 @@
 #include "public.sdk/source/vst/vstpresetfile.h"
 
 #include <cstring>
-#include <limits>
 #include <map>
+#include <vector>
 
 using namespace vst3_host_tests;
 
@@ -318,19 +319,18 @@ TEST_F (Vst3Host, BypassedItPlaysTheInputDelayedByItsLatencyOnEveryLayout)
 
 TEST_F (Vst3Host, RefusesSetupsItCannotRunAndPlaysNormallyAfterAGoodOne)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double infinity = std::numeric_limits<double>::infinity();
-    const struct
+    struct Case
     {
         double rate;
         int maxBlock;
         bool accepted;
-    } cases[] = {
-        { 0.0, 256, false },     { -44100.0, 256, false }, { nan, 256, false },       { infinity, 256, false },
-        { 1.0e300, 256, false }, { 1.0e9, 256, false },    { 999.0, 256, false },     { 1536001.0, 256, false },
-        { 48000.0, 0, false },   { 48000.0, -5, false },   { 1234.5678, 256, true },  { 8000.0, 256, true },
+    };
+    std::vector<Case> cases = {
+        { 48000.0, 0, false },   { 48000.0, -5, false },    { 1234.5678, 256, true }, { 8000.0, 256, true },
         { 768000.0, 256, true }, { 1234567.8, 256, true }, { 48000.0, 1, true },
     };
+    for (const double rate : testing_support::unusableSampleRates)
+        cases.push_back ({ rate, 256, false });
 
     const auto input = hosts::makeTestSignal (2, 4000, 48000.0, 4);
     const auto playedBy = [&] (hosts::Vst3Instance& instance) {
@@ -369,11 +369,7 @@ TEST_F (Vst3Host, RefusesSetupsItCannotRunAndPlaysNormallyAfterAGoodOne)
 
 TEST_F (Vst3Host, OutputMatchesTheRendererBitForBit)
 {
-    const struct
-    {
-        tarngloam::ParameterValues percents;
-        int block;
-    } cases[] = {
+    const hosts::RawRender cases[] = {
         { { 77.7f, 55.5f, 66.6f, 44.4f }, 333 },
         { { 50.0f, 40.0f, 20.0f, 30.0f }, 64 },
         { { 100.0f, 0.0f, 100.0f, 0.1f }, 1 },
@@ -381,16 +377,15 @@ TEST_F (Vst3Host, OutputMatchesTheRendererBitForBit)
     const auto input = hosts::makeTestSignal (2, 12000, 48000.0, 9);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.block);
+        SCOPED_TRACE (c.blockSize);
         auto instance = instantiate();
         ASSERT_TRUE (instance->setBuses (speakers::kStereo, speakers::kStereo));
-        ASSERT_TRUE (instance->prepare (48000.0, c.block));
+        ASSERT_TRUE (instance->prepare (48000.0, c.blockSize));
         hosts::ParameterChanges changes;
         addAll (*instance, changes, c.percents);
-        const auto hosted = instance->processAll (input, c.block, &changes);
+        const auto hosted = instance->processAll (input, c.blockSize, &changes);
 
-        const auto rendered = hosts::renderWithTool (TARNGLOAM_RENDER_TOOL, input,
-                                                     hosts::rawRenderOptions (c.percents, c.block), scratch);
+        const auto rendered = hosts::renderRaw (TARNGLOAM_RENDER_TOOL, input, c, scratch);
         ASSERT_TRUE (rendered.has_value());
         EXPECT_TRUE (hosts::sameBits (hosted, *rendered));
     }
