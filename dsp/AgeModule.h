@@ -66,9 +66,8 @@ private:
     int driftPeriod = 1024;
     float driftSmoothing = 0.001f;
     // Seeded at construction and never again, so that the sequence runs on across prepares.
-    static constexpr juce::int64 randomSeed = 8675309;
-    juce::Random random { randomSeed };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
+    juce::Random random { 8675309 };
+    ControlSmoother amount;
 
     // setAmount runs every block; its filter design and make-up gain are kept while the value holds.
     float designedAmount = 0.0f;

@@ -76,9 +76,8 @@ private:
     int driftHoldSamples = 1024;
     float driftSmoothing = 0.001f;
     // Seeded at construction and never again, so that the sequence runs on across prepares.
-    static constexpr juce::int64 randomSeed = 60607;
-    juce::Random random { randomSeed };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
+    juce::Random random { 60607 };
+    ControlSmoother amount;
 
     bool isPrepared() const { return delayLength > 0; }
 

@@ -48,7 +48,7 @@ private:
     float dryDelay[2][dryDelayLength] {};
     int dryDelayIndex = 0;
     float previousMix = 0.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
+    ControlSmoother amount;
 
     // The curve and tone design depend on the control alone, so they are kept while it is unchanged.
     FuzzCurve curve;

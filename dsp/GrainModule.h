@@ -61,9 +61,8 @@ private:
     float grainPhases[4] {};
     float grainOffsets[4] {};
     // Seeded at construction and never again, so that the sequence runs on across prepares.
-    static constexpr juce::int64 randomSeed = 4711;
-    juce::Random random { randomSeed };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> amount;
+    juce::Random random { 4711 };
+    ControlSmoother amount;
 
     bool isPrepared() const { return bufferSize > 0; }
 

@@ -92,7 +92,7 @@ private:
     int preDelayMask = 7;
     int preDelayWriteIndex = 0;
     float brightness = 0.72f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> send;
+    ControlSmoother send;
 
     // The lines' storage and lengths as the four-lane reads want them; set in prepare.
     const float* lineData[numLines] {};

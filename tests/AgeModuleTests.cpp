@@ -20,8 +20,7 @@ TEST (AgeModule, SizesFollowTheSampleRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        AgeModule age;
-        age.prepare ({ c.rate, 512 });
+        auto age = preparedAt<AgeModule> (c.rate);
         EXPECT_EQ (ModuleProbe::bufferSize (age), c.bufferSize);
         EXPECT_EQ (static_cast<int> (ModuleProbe::buffers (age)[1].size()), c.bufferSize);
         EXPECT_EQ (ModuleProbe::driftPeriod (age), c.driftPeriod);

@@ -17,8 +17,7 @@ TEST (BleedModule, SizesAndTimingsFollowTheSampleRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        BleedModule bleed;
-        bleed.prepare ({ c.rate, 512 });
+        auto bleed = preparedAt<BleedModule> (c.rate);
         EXPECT_EQ (ModuleProbe::subPeriod (bleed), c.subPeriod);
         EXPECT_EQ (ModuleProbe::octavePeriod (bleed), c.octavePeriod);
         EXPECT_EQ (ModuleProbe::delayLength (bleed), c.delayLength);

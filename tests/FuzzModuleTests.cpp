@@ -18,8 +18,7 @@ TEST (FuzzModule, SizesAndTimingsFollowTheSampleRate)
 
     for (const auto& c : cases)
     {
-        FuzzModule fuzz;
-        fuzz.prepare ({ c.rate, 512 });
+        auto fuzz = preparedAt<FuzzModule> (c.rate);
         EXPECT_EQ (ModuleProbe::holdSamples (fuzz), c.holdSamples) << c.rate;
         EXPECT_EQ (rampSteps (ModuleProbe::amount (fuzz)), c.rampSteps) << c.rate;
         EXPECT_EQ (ModuleProbe::releaseFactor (fuzz), tarngloam::correctlyRounded::exp (-1.0f / (static_cast<float> (c.rate) * 0.2f)));

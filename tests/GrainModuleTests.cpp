@@ -22,8 +22,7 @@ TEST (GrainModule, SizesFollowTheSampleRate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        GrainModule grain;
-        grain.prepare ({ c.rate, 512 });
+        auto grain = preparedAt<GrainModule> (c.rate);
         EXPECT_EQ (ModuleProbe::maxGrainLength (grain), c.maxGrain);
         EXPECT_EQ (ModuleProbe::bufferSize (grain), c.bufferSize);
         EXPECT_EQ (static_cast<int> (ModuleProbe::buffers (grain)[1].size()), c.bufferSize);

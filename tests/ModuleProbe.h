@@ -27,22 +27,20 @@ struct ModuleProbe
     template <typename Module>
     static bool isPrepared (const Module& module) { return module.isPrepared(); }
 
-    // Puts a module's random generator back at its seed, as in a new instance. The fuzz and the
+    // Puts a module's random generator back where a new instance's starts. The fuzz and the
     // reverb draw nothing at random.
-    static void reseed (BleedModule& module) { module.random.setSeed (BleedModule::randomSeed); }
-    static void reseed (GrainModule& module) { module.random.setSeed (GrainModule::randomSeed); }
-    static void reseed (AgeModule& module) { module.random.setSeed (AgeModule::randomSeed); }
+    template <typename Module>
+    static void reseed (Module& module) { module.random = Module().random; }
     static void reseed (FuzzModule&) {}
     static void reseed (ReverbModule&) {}
 
     // Every control smoother of a module, so that a test can land them or see them still ramping
     // without going through reset(), whose promise is what it checks.
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    static std::array<Smoother*, 1> controlSmoothers (BleedModule& module) { return { &module.amount }; }
-    static std::array<Smoother*, 1> controlSmoothers (FuzzModule& module) { return { &module.amount }; }
-    static std::array<Smoother*, 1> controlSmoothers (GrainModule& module) { return { &module.amount }; }
-    static std::array<Smoother*, 1> controlSmoothers (AgeModule& module) { return { &module.amount }; }
-    static std::array<Smoother*, 1> controlSmoothers (ReverbModule& module) { return { &module.send }; }
+    static std::array<ControlSmoother*, 1> controlSmoothers (BleedModule& module) { return { &module.amount }; }
+    static std::array<ControlSmoother*, 1> controlSmoothers (FuzzModule& module) { return { &module.amount }; }
+    static std::array<ControlSmoother*, 1> controlSmoothers (GrainModule& module) { return { &module.amount }; }
+    static std::array<ControlSmoother*, 1> controlSmoothers (AgeModule& module) { return { &module.amount }; }
+    static std::array<ControlSmoother*, 1> controlSmoothers (ReverbModule& module) { return { &module.send }; }
 
     TARNGLOAM_PROBE (BleedModule, amount)
     TARNGLOAM_PROBE (BleedModule, writeIndex)

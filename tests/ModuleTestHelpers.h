@@ -34,11 +34,13 @@ inline juce::AudioBuffer<float> makeTestBuffer (int numChannels, int numSamples,
     return makeBuffer (channels);
 }
 
-// Prepares a module at the rate (with a block size of 512).
+// A module prepared at the rate (with a block size of 512).
 template <typename Module>
-void prepareAt (Module& module, double rate)
+Module preparedAt (double rate)
 {
+    Module module;
     module.prepare ({ rate, 512 });
+    return module;
 }
 
 // Puts a module's first control at `control` with no ramp left and its history cleared: the
@@ -59,8 +61,7 @@ void settleControl (Module& module, float control)
 template <typename Module>
 Module settledModule (float control, double rate = 44100.0)
 {
-    Module module;
-    prepareAt (module, rate);
+    auto module = preparedAt<Module> (rate);
     settleControl (module, control);
     return module;
 }
