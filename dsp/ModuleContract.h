@@ -58,9 +58,8 @@ inline std::optional<ModuleBlock> blockToProcess (bool isPrepared, juce::AudioBu
 // What every control rides on between blocks: a linear ramp, so a move lands in a fixed time.
 using ControlSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-// Puts a linear smoother on its target at once.
-template <typename Smoothed>
-void landOnTarget (Smoothed& smoother)
+// Puts a control smoother on its target at once.
+inline void landOnTarget (ControlSmoother& smoother)
 {
     smoother.setCurrentAndTargetValue (smoother.getTargetValue());
 }
